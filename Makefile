@@ -1,0 +1,32 @@
+# Entry points for a new machine: `make run` and `make test`.
+BUILD   ?= build
+JOBS    ?= 2
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps configure build test run demo bench clean
+
+all: build
+
+deps:
+	@scripts/deps
+
+configure: deps
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+
+run: build
+	@scripts/run
+
+demo: build
+	@scripts/demo
+
+bench: build
+	@scripts/bench
+
+clean:
+	rm -rf $(BUILD)

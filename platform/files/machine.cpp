@@ -1,0 +1,97 @@
+#include "platform/files/machine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace machine {
+namespace {
+
+std::mutex g_mutex;
+fs::path g_root;  // empty until first use or SetRoot
+
+fs::path DefaultRoot() {
+  if (const char* r = std::getenv("TARN_ROOT"); r && *r) return fs::path(r);
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return fs::path(x) / "tarn";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/tmp") / ".local/share/tarn";
+}
+
+fs::path EnsureDir(const fs::path& p, fs::perms mode) {
+  std::error_code ec;
+  if (!fs::exists(p, ec)) {
+    fs::create_directories(p, ec);
+    if (!ec) fs::permissions(p, mode, ec);
+  }
+  return p;
+}
+
+std::string RootTag(const fs::path& root) {
+  // Two roots must never share runtime state: name the folder after the root's absolute path.
+  auto h = std::hash<std::string>{}(fs::absolute(root).lexically_normal().string());
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%016zx", h);
+  return buf;
+}
+
+}  // namespace
+
+fs::path Root() {
+  std::lock_guard lock(g_mutex);
+  if (g_root.empty()) g_root = fs::absolute(DefaultRoot()).lexically_normal();
+  return EnsureDir(g_root, fs::perms::owner_all);
+}
+
+void SetRoot(const fs::path& root) {
+  std::lock_guard lock(g_mutex);
+  g_root = fs::absolute(root).lexically_normal();
+}
+
+fs::path WindowsDir() { return EnsureDir(Root() / "windows", fs::perms::owner_all |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec); }
+
+fs::path SystemDir() {
+  WindowsDir();
+  return EnsureDir(Root() / "windows" / "system",
+                   fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                       fs::perms::others_read | fs::perms::others_exec);
+}
+
+fs::path RuntimeDir() {
+  fs::path base;
+  if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x && fs::is_directory(x)) {
+    base = fs::path(x) / "tarn";
+  } else {
+    base = fs::path("/tmp") / ("tarn-" + std::to_string(getuid()));
+  }
+  EnsureDir(base, fs::perms::owner_all);
+  struct stat st {};
+  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0) {
+    throw std::runtime_error("runtime folder " + base.string() +
+                             " is not a private folder of this user");
+  }
+  return EnsureDir(base / RootTag(Root()), fs::perms::owner_all);
+}
+
+fs::path ProgramDir() {
+  if (const char* b = std::getenv("TARN_BIN_DIR"); b && *b) return fs::path(b);
+#ifdef TARN_BUILD_BIN_DIR
+  return fs::path(TARN_BUILD_BIN_DIR);
+#else
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return fs::current_path();
+  self[n] = 0;
+  return fs::path(self).parent_path();
+#endif
+}
+
+}  // namespace machine

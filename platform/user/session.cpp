@@ -1,0 +1,246 @@
+#include "platform/user/session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "platform/files/machine.h"
+#include "platform/user/queue_internal.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kMagic = 0x54534553;  // "SEST"
+constexpr std::uint32_t kMaxData = 64 * 1024;
+constexpr int kReplyTimeoutMs = 5000;
+
+struct Request {
+  std::uint32_t magic;
+  std::uint32_t msg;
+  std::uint64_t wParam;
+  std::uint32_t dataLen;
+  std::uint32_t excludeSelf;  // unused on the wire, kept for alignment
+};
+static_assert(sizeof(Request) == 24);
+
+struct Reply {
+  std::int32_t windows;
+  std::int32_t denied;
+};
+
+fs::path SessionDir() {
+  fs::path d = machine::RuntimeDir() / "session";
+  std::error_code ec;
+  fs::create_directories(d, ec);
+  return d;
+}
+
+bool IsDenial(UINT msg, LRESULT answer) {
+  return msg == WM_QUERYENDSESSION ? answer == 0 : answer == BROADCAST_QUERY_DENY;
+}
+
+// Delivers to this process's top-level windows; runs on the user-interface thread.
+Reply DeliverLocally(UINT msg, WPARAM wParam, std::vector<BYTE>& data) {
+  Reply r{0, 0};
+  const LPARAM lParam = data.empty() ? 0 : reinterpret_cast<LPARAM>(data.data());
+  for (HWND h : user_internal::TopLevelWindows()) {
+    if (!IsWindow(h)) continue;
+    ++r.windows;
+    if (IsDenial(msg, SendMessageA(h, msg, wParam, lParam))) r.denied = 1;
+  }
+  return r;
+}
+
+bool ReadAll(int fd, void* buf, size_t len, int timeoutMs) {
+  auto* p = static_cast<char*>(buf);
+  while (len > 0) {
+    pollfd pfd{fd, POLLIN, 0};
+    if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+    const ssize_t n = recv(fd, p, len, 0);
+    if (n <= 0) return false;
+    p += n;
+    len -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* buf, size_t len) {
+  const auto* p = static_cast<const char*>(buf);
+  while (len > 0) {
+    const ssize_t n = send(fd, p, len, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    p += n;
+    len -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool FillAddress(sockaddr_un& addr, const fs::path& path) {
+  addr = {};
+  addr.sun_family = AF_UNIX;
+  const std::string s = path.string();
+  if (s.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, s.c_str(), s.size() + 1);
+  return true;
+}
+
+class Endpoint {
+ public:
+  void Start() {
+    std::lock_guard lock(mutex_);
+    if (running_) return;
+    path_ = SessionDir() / (std::to_string(getpid()) + ".sock");
+    sockaddr_un addr;
+    if (!FillAddress(addr, path_)) return;
+    listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    unlink(path_.c_str());
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listenFd_, 8) != 0) {
+      close(listenFd_);
+      listenFd_ = -1;
+      return;
+    }
+    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
+    running_ = true;
+    thread_ = std::thread([this] { Serve(); });
+    static bool registered = false;
+    if (!registered) {
+      registered = true;
+      std::atexit([] { StopSessionEndpoint(); });
+    }
+  }
+
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    if (!running_) return;
+    running_ = false;
+    [[maybe_unused]] auto n = write(stopPipe_[1], "x", 1);
+    if (thread_.joinable()) thread_.join();
+    close(listenFd_);
+    close(stopPipe_[0]);
+    close(stopPipe_[1]);
+    unlink(path_.c_str());
+  }
+
+  fs::path path() const { return path_; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents) return;
+      const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      HandleConnection(fd);
+      close(fd);
+    }
+  }
+
+  void HandleConnection(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) return;
+    Request req{};
+    if (!ReadAll(fd, &req, sizeof req, 1000) || req.magic != kMagic || req.dataLen > kMaxData) return;
+    auto data = std::make_shared<std::vector<BYTE>>(req.dataLen);
+    if (req.dataLen && !ReadAll(fd, data->data(), req.dataLen, 1000)) return;
+    auto promise = std::make_shared<std::promise<Reply>>();
+    auto result = promise->get_future();
+    user_internal::PostTask([promise, data, req] {
+      promise->set_value(DeliverLocally(req.msg, static_cast<WPARAM>(req.wParam), *data));
+    });
+    if (result.wait_for(std::chrono::milliseconds(kReplyTimeoutMs)) != std::future_status::ready) return;
+    const Reply reply = result.get();
+    WriteAll(fd, &reply, sizeof reply);
+  }
+
+  std::mutex mutex_;
+  bool running_ = false;
+  int listenFd_ = -1;
+  int stopPipe_[2] = {-1, -1};
+  fs::path path_;
+  std::thread thread_;
+};
+
+Endpoint& TheEndpoint() {
+  static Endpoint* e = new Endpoint;
+  return *e;
+}
+
+bool ProcessAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// Sends the broadcast to one other process; false when it could not be reached.
+bool SendToPeer(const fs::path& sock, UINT msg, WPARAM wParam, const std::vector<BYTE>& data,
+                Reply& reply) {
+  sockaddr_un addr;
+  if (!FillAddress(addr, sock)) return false;
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  if (!ok) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(sock.stem().c_str()));
+    if (!ProcessAlive(pid)) unlink(sock.c_str());  // left by a program that was killed
+  }
+  Request req{kMagic, msg, static_cast<std::uint64_t>(wParam), static_cast<std::uint32_t>(data.size()), 0};
+  ok = ok && WriteAll(fd, &req, sizeof req) && WriteAll(fd, data.data(), data.size()) &&
+       ReadAll(fd, &reply, sizeof reply, kReplyTimeoutMs);
+  close(fd);
+  return ok;
+}
+
+BroadcastResult Broadcast(UINT msg, WPARAM wParam, const std::vector<BYTE>& data, bool includeSelf) {
+  BroadcastResult result;
+  std::error_code ec;
+  const fs::path own = TheEndpoint().path();
+  std::vector<fs::path> peers;
+  for (fs::directory_iterator it(SessionDir(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().extension() == ".sock" && it->path() != own &&
+        it->path().stem() != std::to_string(getpid())) {
+      peers.push_back(it->path());
+    }
+  }
+  if (includeSelf) {
+    std::vector<BYTE> copy = data;
+    const Reply r = DeliverLocally(msg, wParam, copy);
+    result.windowsReached += r.windows;
+    result.denied = result.denied || r.denied;
+  }
+  for (const auto& peer : peers) {
+    Reply r{0, 0};
+    if (!SendToPeer(peer, msg, wParam, data, r)) continue;
+    result.windowsReached += r.windows;
+    result.denied = result.denied || r.denied;
+  }
+  return result;
+}
+
+}  // namespace
+
+BroadcastResult BroadcastSystemMessage(UINT msg, WPARAM wParam, const std::vector<BYTE>& data) {
+  return Broadcast(msg, wParam, data, true);
+}
+
+BOOL ExitWindowsEx(UINT flags, DWORD /*reason*/) {
+  const bool force = (flags & EWX_FORCE) != 0;
+  if (!force && Broadcast(WM_QUERYENDSESSION, 0, {}, false).denied) return 0;
+  Broadcast(WM_ENDSESSION, 1, {}, false);
+  return 1;
+}
+
+void StartSessionEndpoint() { TheEndpoint().Start(); }
+void StopSessionEndpoint() { TheEndpoint().Stop(); }

@@ -1,0 +1,34 @@
+// Session broadcasts across the programs of one machine root, and the end of the session.
+//
+// Every process that creates a top-level window keeps a session endpoint in the runtime folder.
+// A broadcast goes to the top-level windows of every such process (this one included), and their
+// answers are collected.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+struct BroadcastResult {
+  int windowsReached = 0;
+  bool denied = false;  // some window answered BROADCAST_QUERY_DENY (or FALSE to a query)
+};
+
+// Sends msg with wParam and a copy of data (the receiver's lParam points at its copy; null when
+// data is empty) to every top-level window of the machine root's programs. For
+// WM_QUERYENDSESSION a zero answer denies; for other messages BROADCAST_QUERY_DENY denies.
+BroadcastResult BroadcastSystemMessage(UINT msg, WPARAM wParam, const std::vector<BYTE>& data);
+
+inline constexpr UINT EWX_LOGOFF = 0x00;
+inline constexpr UINT EWX_SHUTDOWN = 0x01;
+inline constexpr UINT EWX_REBOOT = 0x02;
+inline constexpr UINT EWX_FORCE = 0x04;
+
+// Ends the session as a log-off would: WM_QUERYENDSESSION to every program (denial stops it unless
+// EWX_FORCE), then WM_ENDSESSION (wParam TRUE). The calling process's own windows are skipped.
+BOOL ExitWindowsEx(UINT flags, DWORD reason);
+
+// Starts this process's session endpoint (done by CreateWindowHandle for top-level windows);
+// processes without windows (the card service) call it to hear the end of the session.
+void StartSessionEndpoint();
+void StopSessionEndpoint();

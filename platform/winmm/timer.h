@@ -1,0 +1,24 @@
+// Multimedia timers: callbacks on a timer thread of their own, periods without drift.
+#pragma once
+#include "platform/wintypes.h"
+
+using MMRESULT = UINT;
+using LPTIMECALLBACK = void (*)(UINT timerId, UINT msg, DWORD_PTR user, DWORD_PTR dw1,
+                                DWORD_PTR dw2);
+
+inline constexpr UINT TIME_ONESHOT = 0x0000;
+inline constexpr UINT TIME_PERIODIC = 0x0001;
+inline constexpr UINT TIME_CALLBACK_FUNCTION = 0x0000;
+
+// Starts a timer; returns its id (non-zero) or 0 when delay is 0 or no callback is given.
+// Periodic timers keep their schedule: a late tick does not shift the ones after it.
+MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
+                      UINT flags);
+// Stops the timer. When it returns, no callback of it runs any more (unless called from that
+// timer's own callback, which then simply is its last).
+MMRESULT timeKillEvent(UINT timerId);
+// Milliseconds since an arbitrary start, as timeGetTime.
+DWORD timeGetTime();
+
+inline constexpr MMRESULT TIMERR_NOERROR = 0;
+inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
