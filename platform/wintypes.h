@@ -45,3 +45,4 @@ inline constexpr LONG ERROR_NO_MORE_FILES = 18;
 // The calling thread's last error, as GetLastError/SetLastError.
 DWORD GetLastError();
 void SetLastError(DWORD code);
+inline constexpr LONG ERROR_BAD_PATHNAME = 161;

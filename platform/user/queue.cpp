@@ -98,8 +98,6 @@ class Queue {
     return out;
   }
 
-  bool quit = false;
-
  private:
   void Signal() {
     const std::uint64_t one = 1;
@@ -163,19 +161,18 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL PeekMessageA(MSG* msg, bool remove) {
-  // Internal tasks are run as they come up; only window messages are handed out.
-  for (;;) {
-    Entry e;
-    if (!TheQueue().Pop(e)) return 0;
-    if (e.task) {
-      e.task();
-      continue;
-    }
-    if (e.msg.message == WM_QUIT) TheQueue().quit = true;
-    *msg = e.msg;
-    if (!remove) TheQueue().PushFront(std::move(e));
+  // An internal task (a broadcast from another program) runs here and is handed out as WM_NULL,
+  // so that a loop waiting for a message gets to look at its flags again.
+  Entry e;
+  if (!TheQueue().Pop(e)) return 0;
+  if (e.task) {
+    e.task();
+    *msg = MSG{};
     return 1;
   }
+  *msg = e.msg;
+  if (!remove) TheQueue().PushFront(std::move(e));
+  return 1;
 }
 
 BOOL GetMessageA(MSG* msg) {
@@ -193,7 +190,7 @@ bool HandleOneMessage(bool wait) {
   if (wait) {
     if (!GetMessageA(&msg)) return false;
   } else if (!PeekMessageA(&msg, true)) {
-    return !TheQueue().quit;
+    return true;
   } else if (msg.message == WM_QUIT) {
     return false;
   }
@@ -208,8 +205,6 @@ void ProcessPendingMessages() {
     DispatchMessageA(&msg);
   }
 }
-
-bool QuitPosted() { return TheQueue().quit; }
 
 int MessageQueueWakeFd() { return TheQueue().fd(); }
 

@@ -36,12 +36,11 @@ BOOL PeekMessageA(MSG* msg, bool remove);
 // Waits for the next message; FALSE on WM_QUIT.
 BOOL GetMessageA(MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
-// Handles one message if there is one; with wait, blocks until one arrives. Returns false after
-// WM_QUIT was taken.
+// Handles one message if there is one; with wait, blocks until one arrives. Returns false when the
+// message taken was WM_QUIT.
 bool HandleOneMessage(bool wait);
-// Dispatches every message already queued, then returns.
+// Dispatches every message already queued, then returns (stopping at a WM_QUIT, which it takes).
 void ProcessPendingMessages();
-bool QuitPosted();
 
 // A file descriptor that is readable while messages are queued, so another event loop (Qt) can
 // wait on it together with its own events.

@@ -1,5 +1,6 @@
 // A second process for the platform's cross-process tests. Modes:
 //   args ...                 prints each argument on a line of its own, framed by <>
+//   args-file FILE ...       writes the arguments after FILE into FILE the same way
 //   read-block ADDR N        prints the N bytes of the 16:16 block at hex ADDR as text
 //   write-block ADDR TEXT    writes TEXT into the block at hex ADDR
 //   hold FILE                holds FILE in use and prints "held" until standard input closes
@@ -22,6 +23,14 @@ namespace {
 
 int Args(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) std::printf("<%s>\n", argv[i]);
+  return 0;
+}
+
+int ArgsToFile(int argc, char** argv) {
+  FILE* f = std::fopen(argv[2], "w");
+  if (f == nullptr) return 1;
+  for (int i = 3; i < argc; ++i) std::fprintf(f, "<%s>\n", argv[i]);
+  std::fclose(f);
   return 0;
 }
 
@@ -87,6 +96,7 @@ int Window(const char* answer) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "args") return Args(argc, argv);
+  if (mode == "args-file" && argc >= 3) return ArgsToFile(argc, argv);
   if (mode == "read-block" && argc == 4) return ReadBlock(argv[2], argv[3]);
   if (mode == "write-block" && argc == 4) return WriteBlock(argv[2], argv[3]);
   if (mode == "hold" && argc == 3) return Hold(argv[2]);

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/winmm/timer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Ticks {
+  std::mutex m;
+  std::vector<Clock::time_point> at;
+  std::atomic<bool> inCallback{false};
+  std::atomic<int> afterKill{0};
+  std::atomic<bool> killed{false};
+};
+
+void Record(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* t = reinterpret_cast<Ticks*>(user);
+  if (t->killed) ++t->afterKill;
+  std::lock_guard lock(t->m);
+  t->at.push_back(Clock::now());
+}
+
+void SlowRecord(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* t = reinterpret_cast<Ticks*>(user);
+  t->inCallback = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  if (t->killed) ++t->afterKill;
+  t->inCallback = false;
+}
+
+TEST(Timer, PeriodHoldsWithin1msOver50TicksAndStopsAfterKill) {
+  Ticks t;
+  const MMRESULT id = timeSetEvent(40, 1, Record, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC);
+  ASSERT_NE(id, 0u);
+  while (true) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::lock_guard lock(t.m);
+    if (t.at.size() >= 51) break;
+  }
+  ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+  t.killed = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(120));
+  EXPECT_EQ(t.afterKill, 0);
+  const double ms = std::chrono::duration<double, std::milli>(t.at[50] - t.at[0]).count() / 50.0;
+  EXPECT_NEAR(ms, 40.0, 1.0);
+  std::printf("average period %.3f ms over 50 ticks\n", ms);
+}
+
+TEST(Timer, OneShotFiresOnce) {
+  Ticks t;
+  ASSERT_NE(timeSetEvent(5, 1, Record, reinterpret_cast<DWORD_PTR>(&t), TIME_ONESHOT), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  std::lock_guard lock(t.m);
+  EXPECT_EQ(t.at.size(), 1u);
+}
+
+TEST(Timer, KillWaitsForARunningCallback) {
+  Ticks t;
+  const MMRESULT id = timeSetEvent(5, 1, SlowRecord, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC);
+  while (!t.inCallback) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  timeKillEvent(id);
+  EXPECT_FALSE(t.inCallback) << "kill returned while the callback was still running";
+  t.killed = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(t.afterKill, 0);
+}
+
+TEST(Timer, BadArgumentsAreRefused) {
+  EXPECT_EQ(timeSetEvent(0, 1, Record, 0, TIME_PERIODIC), 0u);
+  EXPECT_EQ(timeSetEvent(10, 1, nullptr, 0, TIME_PERIODIC), 0u);
+  EXPECT_EQ(timeKillEvent(987654), MMSYSERR_INVALPARAM);
+}
+
+}  // namespace
