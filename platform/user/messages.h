@@ -54,3 +54,25 @@ inline constexpr UINT WM_OUT_ROUTE_CHANGED = 0x046A;
 
 // WM_SYSCOMMAND identifiers at and above this value belong to the system.
 inline constexpr UINT SC_SYSTEM_FIRST = 0xF000;
+inline constexpr UINT SC_SIZE = 0xF000;
+inline constexpr UINT SC_MOVE = 0xF010;
+inline constexpr UINT SC_MINIMIZE = 0xF020;
+inline constexpr UINT SC_MAXIMIZE = 0xF030;
+inline constexpr UINT SC_CLOSE = 0xF060;
+inline constexpr UINT SC_KEYMENU = 0xF100;
+inline constexpr UINT SC_RESTORE = 0xF120;
+
+struct POINT {
+  LONG x;
+  LONG y;
+};
+
+// WM_GETMINMAXINFO: lParam points at this; the window's sizes are outer sizes in pixels.
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+static_assert(sizeof(MINMAXINFO) == 40);

@@ -1,0 +1,105 @@
+// A connection to the card service of the current machine root.
+//
+// Calls are synchronous and thread-safe: each sends one request and waits for its reply. A reader
+// thread receives the replies and hands notifications to the handler, on that thread. When the
+// service goes away every pending and later call fails with kConnectionLost.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/protocol/protocol.h"
+
+namespace tarn::cardclient {
+
+// Results of the client itself, beside the service's proto::Status codes.
+inline constexpr std::int32_t kConnectionLost = -1;
+
+struct ConnectOptions {
+  // Start the service from Tarndrv.VXD in the system directory when it is not running.
+  bool startService = true;
+};
+
+class CardClient {
+ public:
+  using NotifyHandler = std::function<void(const proto::NotifyFrame&)>;
+
+  // Connects (starting the service as the options say); null with *error set when it cannot.
+  static std::unique_ptr<CardClient> Connect(const ConnectOptions& options = {},
+                                             std::string* error = nullptr);
+  ~CardClient();
+  CardClient(const CardClient&) = delete;
+  CardClient& operator=(const CardClient&) = delete;
+
+  bool connected() const;
+  std::uint32_t servicePid() const { return servicePid_; }
+
+  // Called on the reader thread for every notification; set it before registering records.
+  void SetNotifyHandler(NotifyHandler handler);
+
+  // One request; the reply payload (status first) lands in reply. Returns the status of the reply,
+  // kConnectionLost, or proto::kBadRequest for a reply of unexpected size.
+  std::int32_t Call(proto::Op op, const void* request, std::size_t size, void* reply,
+                    std::size_t replySize);
+
+  // Typed requests.
+  std::int32_t GetHardware(proto::HardwareReply& out);
+  // Runs a configuration word: block is the request and receives the reply (size bytes).
+  std::int32_t Config(std::uint32_t code, void* block, std::uint32_t size);
+  std::int32_t Open(proto::Direction direction, int card, int pair, proto::OpenMode mode,
+                    std::uint32_t& handle);
+  std::int32_t Close(std::uint32_t handle);
+  // A driver message; record is the 14-byte NotifyRecord for NOTIFY_ADD (else null). The reply
+  // bytes (0, 4 or 8) are copied to out, which must hold 8 bytes; *outSize receives their count.
+  std::int32_t Message(std::uint32_t handle, std::uint32_t message, std::uint32_t param1,
+                       const void* record, void* out, std::uint32_t* outSize);
+
+  std::int32_t Snapshot(proto::SnapshotReply& out);
+  std::int32_t GetValue(int card, int pair, proto::ValueKind kind, std::uint32_t& value);
+  std::int32_t SetValue(int card, int pair, proto::ValueKind kind, std::uint32_t value);
+  std::int32_t SetSource(int card, int pair, proto::Direction direction,
+                         const proto::SourceSpec& source);
+  std::int32_t SetRecord(int card, int pair, bool on);
+  std::int32_t SetPunch(int card, int pair, bool on);
+  std::int32_t PostState(int card, int pair, std::uint32_t wParam);
+  std::int32_t SetStates(const proto::StatesRequest& states);
+  std::int32_t RemoveCard(int card);
+  std::int32_t InjectFault(const proto::FaultRequest& fault);
+  // Returns once the service has saved its state and given up its socket.
+  std::int32_t Stop();
+
+ private:
+  explicit CardClient(int fd);
+  bool Greet();
+  void ReadLoop();
+  void FailPending();
+
+  struct Pending {
+    bool done = false;
+    std::vector<std::uint8_t> payload;
+  };
+
+  int fd_;
+  std::uint32_t servicePid_ = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable cv_;
+  std::mutex writeMutex_;
+  std::map<std::uint32_t, Pending*> pending_;
+  std::uint32_t nextSeq_ = 1;
+  bool lost_ = false;
+  NotifyHandler handler_;
+  std::thread reader_;
+  int stopPipe_[2] = {-1, -1};
+};
+
+// Starts the card service installed in the system directory and waits until it listens (or has
+// found another instance); false with *error set when there is none or it does not come up.
+bool StartService(std::string* error);
+
+}  // namespace tarn::cardclient

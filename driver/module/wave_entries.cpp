@@ -1,0 +1,172 @@
+// The installable wave driver entries of the module: widMessage (input) and wodMessage (output).
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "driver/module/connection.h"
+#include "driver/module/devices.h"
+#include "platform/user/user.h"
+#include "platform/winmm/wave.h"
+#include "platform/wow32/wow32.h"
+
+namespace proto = tarn::proto;
+
+namespace {
+
+constexpr UINT WOM_OPEN = 0x3BB;
+constexpr UINT WOM_CLOSE = 0x3BC;
+constexpr UINT WIM_OPEN = 0x3BE;
+constexpr UINT WIM_CLOSE = 0x3BF;
+
+// What an open handle keeps; its address is the handle's instance data.
+struct Instance {
+  std::uint32_t serviceHandle;
+  bool input;
+  std::uintptr_t hWave;
+  HWND window;  // CALLBACK_WINDOW target, or 0
+};
+
+bool Hardware(proto::HardwareReply& hw) {
+  auto* service = tarndrv::Service();
+  return service && service->GetHardware(hw) == proto::kOk;
+}
+
+bool IsControlFormat(const WAVEFORMATEX* f) {
+  if (f->wFormatTag != WAVE_FORMAT_PCM || f->cbSize < 4) return false;
+  return std::memcmp(reinterpret_cast<const BYTE*>(f) + sizeof(WAVEFORMATEX), "CTRL", 4) == 0;
+}
+
+bool IsPcmFormat(const WAVEFORMATEX* f) {
+  return f->wFormatTag == WAVE_FORMAT_PCM && (f->nChannels == 1 || f->nChannels == 2) &&
+         (f->wBitsPerSample == 16 || f->wBitsPerSample == 24 || f->wBitsPerSample == 32) &&
+         f->nSamplesPerSec >= 8000 && f->nSamplesPerSec <= 96000;
+}
+
+template <typename Caps>
+DWORD GetCaps(bool input, UINT id, Caps* caps, DWORD_PTR size) {
+  proto::HardwareReply hw{};
+  if (!Hardware(hw)) return MMSYSERR_NODRIVER;
+  const auto devices = tarndrv::ListDevices(hw, input ? proto::kIn : proto::kOut);
+  if (id >= devices.size()) return MMSYSERR_BADDEVICEID;
+  Caps c{};
+  c.wMid = devices[id].manufacturer;
+  c.wPid = devices[id].product;
+  c.vDriverVersion = 0x0402;
+  std::strncpy(c.szPname, devices[id].name.c_str(), MAXPNAMELEN - 1);
+  c.dwFormats = 0x00000FFF;
+  c.wChannels = 2;
+  std::memcpy(caps, &c, std::min<std::size_t>(sizeof c, size));
+  return MMSYSERR_NOERROR;
+}
+
+DWORD Open(bool input, UINT id, DWORD_PTR* user, const WAVEOPENDESC* desc, DWORD flags) {
+  if (user == nullptr || desc == nullptr || desc->lpFormat == nullptr) return MMSYSERR_INVALPARAM;
+  proto::OpenMode mode;
+  if (IsControlFormat(desc->lpFormat)) {
+    mode = proto::kControl;
+  } else if (IsPcmFormat(desc->lpFormat)) {
+    mode = proto::kAudio;
+  } else {
+    return WAVERR_BADFORMAT;
+  }
+  proto::HardwareReply hw{};
+  if (!Hardware(hw)) return MMSYSERR_NODRIVER;
+  const auto devices = tarndrv::ListDevices(hw, input ? proto::kIn : proto::kOut);
+  if (id >= devices.size()) return MMSYSERR_BADDEVICEID;
+  if (devices[id].card < 0) return MMSYSERR_NOTSUPPORTED;  // the foreign device opens nothing here
+  auto* service = tarndrv::Service();
+  if (service == nullptr) return MMSYSERR_NODRIVER;
+  std::uint32_t handle = 0;
+  const auto status = service->Open(input ? proto::kIn : proto::kOut, devices[id].card,
+                                               devices[id].pair, mode, handle);
+  if (status != proto::kOk) return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
+  const HWND window = (flags & CALLBACK_TYPEMASK) == CALLBACK_WINDOW ? static_cast<HWND>(desc->dwCallback) : 0;
+  auto* inst = new (std::nothrow) Instance{handle, input, desc->hWave, window};
+  if (inst == nullptr) {
+    service->Close(handle);
+    return MMSYSERR_NOMEM;
+  }
+  *user = reinterpret_cast<DWORD_PTR>(inst);
+  if (window) PostMessageA(window, input ? WIM_OPEN : WOM_OPEN, inst->hWave, 0);
+  return MMSYSERR_NOERROR;
+}
+
+DWORD Close(Instance* inst) {
+  auto* service = tarndrv::Service();
+  const auto status = service ? service->Close(inst->serviceHandle) : tarndrv::kNoService;
+  if (status != proto::kOk && status != proto::kMmInvalHandle && status != tarndrv::kNoService) {
+    return static_cast<DWORD>(status);
+  }
+  if (inst->window) PostMessageA(inst->window, inst->input ? WIM_CLOSE : WOM_CLOSE, inst->hWave, 0);
+  delete inst;
+  return MMSYSERR_NOERROR;
+}
+
+// Bytes the driver writes into the caller's block for a message; 0 when it takes no block.
+DWORD ReplyBlockSize(UINT msg) {
+  switch (msg) {
+    case proto::DM_OUT_METER_READ:
+    case proto::DM_IN_METER_READ: return 8;
+    case proto::WODM_GETVOLUME:
+    case proto::DM_OUT_GET_MUTE:
+    case proto::DM_OUT_GET_ROUTE:
+    case proto::DM_OUT_GET_DEVNODE:
+    case proto::DM_IN_GET_GAIN:
+    case proto::DM_IN_GET_MUTE: return 4;
+    default: return 0;
+  }
+}
+
+bool IsNotifyAdd(UINT msg) { return msg == proto::DM_OUT_NOTIFY_ADD || msg == proto::DM_IN_NOTIFY_ADD; }
+
+DWORD PassMessage(Instance* inst, UINT msg, DWORD_PTR param1) {
+  const DWORD replySize = ReplyBlockSize(msg);
+  const auto address = static_cast<DWORD>(param1);
+  void* block = nullptr;
+  if (replySize > 0 || IsNotifyAdd(msg)) {
+    block = WOWGetVDMPointer(address, replySize > 0 ? replySize : proto::kNotifyRecordSize, 1);
+    if (block == nullptr) return MMSYSERR_INVALPARAM;
+  }
+  auto* service = tarndrv::Service();
+  if (service == nullptr) return MMSYSERR_NODRIVER;
+  std::uint8_t reply[8] = {};
+  std::uint32_t got = 0;
+  const auto status = service->Message(inst->serviceHandle, msg, address, IsNotifyAdd(msg) ? block : nullptr,
+                                       reply, &got);
+  if (status != proto::kOk) return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
+  if (replySize > 0) std::memcpy(block, reply, std::min<std::uint32_t>(got, replySize));
+  return MMSYSERR_NOERROR;
+}
+
+DWORD Entry(bool input, UINT id, UINT msg, DWORD_PTR user, DWORD_PTR p1, DWORD_PTR p2) {
+  const UINT numDevs = input ? WIDM_GETNUMDEVS : WODM_GETNUMDEVS;
+  if (msg == numDevs) {
+    proto::HardwareReply hw{};
+    return Hardware(hw) ? static_cast<DWORD>(tarndrv::ListDevices(hw, input ? proto::kIn : proto::kOut).size()) : 0;
+  }
+  if (msg == (input ? WIDM_GETDEVCAPS : WODM_GETDEVCAPS)) {
+    if (p1 == 0) return MMSYSERR_INVALPARAM;
+    return input ? GetCaps(true, id, reinterpret_cast<WAVEINCAPSA*>(p1), p2)
+                 : GetCaps(false, id, reinterpret_cast<WAVEOUTCAPSA*>(p1), p2);
+  }
+  if (msg == (input ? WIDM_OPEN : WODM_OPEN)) {
+    return Open(input, id, reinterpret_cast<DWORD_PTR*>(user), reinterpret_cast<const WAVEOPENDESC*>(p1),
+                static_cast<DWORD>(p2));
+  }
+  auto* inst = reinterpret_cast<Instance*>(user);
+  if (inst == nullptr) return MMSYSERR_INVALHANDLE;
+  if (msg == (input ? WIDM_CLOSE : WODM_CLOSE)) return Close(inst);
+  return PassMessage(inst, msg, p1);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) DWORD widMessage(UINT id, UINT msg, DWORD_PTR user,
+                                                                    DWORD_PTR p1, DWORD_PTR p2) {
+  return Entry(true, id, msg, user, p1, p2);
+}
+
+extern "C" __attribute__((visibility("default"))) DWORD wodMessage(UINT id, UINT msg, DWORD_PTR user,
+                                                                    DWORD_PTR p1, DWORD_PTR p2) {
+  return Entry(false, id, msg, user, p1, p2);
+}

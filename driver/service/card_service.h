@@ -1,0 +1,107 @@
+// The simulated card as its clients see it: every request of the protocol, answered against the
+// card's state. Knows nothing of sockets; the server hands it frames and delivers what it returns.
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include "driver/protocol/framing.h"
+#include "driver/service/analog_section.h"
+#include "driver/service/config_store.h"
+#include "driver/service/faults.h"
+#include "driver/service/hardware.h"
+#include "driver/service/notifications.h"
+
+namespace tarn::service {
+
+class CardService {
+ public:
+  CardService(const HardwareConfig& hw, std::ostream& errors);
+
+  void SetNotifySink(NotificationTable::Sink sink) { sink_ = std::move(sink); }
+
+  // Answers one request frame with the payload of its reply.
+  std::vector<std::uint8_t> Handle(ClientId client, const proto::Frame& request);
+  // Closes what the client left open and forgets its records.
+  void ClientGone(ClientId client);
+
+  bool stopRequested() const { return stopRequested_; }
+  // Mixer values changed since the last save.
+  bool mixerDirty() const { return dirtyCards_ != 0; }
+  void SaveMixer();
+
+ private:
+  struct OpenHandle {
+    ClientId client;
+    proto::Direction direction;
+    int card;
+    int pair;
+    proto::OpenMode mode;
+    bool metering = false;
+    Peaks peaks{};
+  };
+  struct MeterPoint {
+    std::uint64_t advancedTo = 0;
+    int active = 0;  // handles metering this point
+  };
+
+  using Reply = std::vector<std::uint8_t>;
+  Reply Dispatch(ClientId client, proto::Op op, const std::vector<std::uint8_t>& payload);
+  Reply OnHello();
+  Reply OnHardware();
+  Reply OnConfig(const proto::ConfigRequest& request);
+  Reply OnOpen(ClientId client, const proto::OpenRequest& request);
+  Reply OnClose(ClientId client, const proto::HandleRequest& request);
+  Reply OnMessage(ClientId client, const proto::MessageRequest& request);
+  Reply OnSnapshot();
+  Reply OnGetValue(const proto::ValueRequest& request);
+  Reply OnSetValue(const proto::ValueRequest& request);
+  Reply OnSetSource(const proto::SourceRequest& request);
+  Reply OnRecordOrPunch(const proto::FlagRequest& request, bool punch);
+  Reply OnPostState(const proto::PostStateRequest& request);
+  Reply OnSetStates(const proto::StatesRequest& request);
+  Reply OnRemoveCard(const proto::CardRequest& request);
+  Reply OnInjectFault(const proto::FaultRequest& request);
+
+  proto::HardwareReply HardwareNow() const;
+  bool CardPresent(int card) const;
+  bool PairValid(int card, int pair) const;
+  std::uint64_t Now() const;
+
+  // Every value change goes through here: meters catch up first, listeners hear of it after.
+  std::int32_t SetMixerValue(int card, int pair, proto::ValueKind kind, std::uint32_t value);
+  void ChangeInputState(int card, int pair, const std::function<void(PairState&)>& change);
+  void CatchUpMeters(int card);
+  MeterPoint& Point(proto::Direction direction, int card, int pair);
+  void StartMeter(OpenHandle& handle);
+  void StopMeter(OpenHandle& handle);
+  Peaks ReadMeter(OpenHandle& handle);
+  void CloseHandle(std::map<std::uint32_t, OpenHandle>::iterator it);
+  bool AudioOpen() const;
+
+  HardwareConfig hw_;
+  std::int32_t driverState_;
+  std::int32_t cardStates_[proto::kMaxCards];
+  std::uint32_t presentMask_;
+  AnalogSection analog_;
+  ConfigBlock config_;
+  std::int32_t onTheFly_[2];  // GigaSampler granularity and latency in effect
+  bool removalPrepared_ = false;
+  FaultTable faults_;
+  NotificationTable notifications_;
+  NotificationTable::Sink sink_;
+  std::map<std::uint32_t, OpenHandle> handles_;
+  std::set<ClientId> clients_;
+  std::uint32_t nextHandle_ = 1;
+  MeterPoint meters_[2][proto::kMaxCards][proto::kPairsPerCard];
+  std::chrono::steady_clock::time_point epoch_;
+  unsigned dirtyCards_ = 0;
+  bool stopRequested_ = false;
+  std::ostream& errors_;
+};
+
+}  // namespace tarn::service

@@ -1,0 +1,87 @@
+#include "driver/service/hardware.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "driver/protocol/source_text.h"
+#include "platform/files/machine.h"
+#include "platform/profile/profile.h"
+
+namespace tarn::service {
+namespace {
+
+std::string Read(const char* section, const std::string& key) {
+  const std::string file = (machine::Root() / kHardwareFile).string();
+  char buf[512];
+  GetPrivateProfileStringA(section, key.c_str(), "", buf, sizeof buf, file.c_str());
+  return buf;
+}
+
+// Reads a whole number in [lo, hi]; keeps *value when the key is missing or wrong.
+template <typename T>
+void ReadNumber(std::ostream& errors, const char* section, const std::string& key, long long lo,
+                long long hi, T* value) {
+  const std::string text = Read(section, key);
+  if (text.empty()) return;
+  long long v = 0;
+  if (!tarn::proto::ParseInt(text, v) || v < lo || v > hi) {
+    errors << "hardware.ini: [" << section << "] " << key << "=" << text << " is not a number from "
+           << lo << " to " << hi << "; using " << static_cast<long long>(*value) << "\n";
+    return;
+  }
+  *value = static_cast<T>(v);
+}
+
+std::string PairKey(int card, const char* direction, int pair) {
+  return "Card" + std::to_string(card + 1) + direction + std::to_string(pair * 2 + 1) + "-" +
+         std::to_string(pair * 2 + 2);
+}
+
+void ReadSource(std::ostream& errors, const std::string& key, proto::SourceSpec* source) {
+  const std::string text = Read("Sources", key);
+  if (text.empty()) return;
+  std::string why;
+  if (!proto::ParseSource(proto::SplitWords(text), *source, &why)) {
+    errors << "hardware.ini: [Sources] " << key << "=" << text << ": " << why
+           << "; using program\n";
+  }
+}
+
+}  // namespace
+
+HardwareConfig LoadHardware(std::ostream& errors) {
+  HardwareConfig hw;
+  for (int c = 0; c < proto::kMaxCards; ++c) {
+    for (int p = 0; p < proto::kPairsPerCard; ++p) {
+      hw.inSources[c][p].kind = proto::kProgram;
+      hw.outSources[c][p].kind = proto::kProgram;
+    }
+  }
+  constexpr long long kCodeMin = INT32_MIN, kCodeMax = INT32_MAX;
+  ReadNumber(errors, "Hardware", "Cards", 1, proto::kMaxCards, &hw.cards);
+  ReadNumber(errors, "Hardware", "DriverState", kCodeMin, kCodeMax, &hw.driverState);
+  ReadNumber(errors, "Hardware", "ForeignDevice", 0, 2, &hw.foreignDevice);
+  int idleSeconds = hw.idleMs / 1000;
+  ReadNumber(errors, "Hardware", "IdleSeconds", 1, 86400, &idleSeconds);
+  hw.idleMs = idleSeconds * 1000;
+  for (int c = 0; c < proto::kMaxCards; ++c) {
+    const std::string card = "Card" + std::to_string(c + 1);
+    ReadNumber(errors, "Hardware", card + "State", kCodeMin, kCodeMax, &hw.cardStates[c]);
+    ReadNumber(errors, "Hardware", card + "Devnode", 0, UINT32_MAX, &hw.devnodes[c]);
+    for (int p = 0; p < proto::kPairsPerCard; ++p) {
+      ReadSource(errors, PairKey(c, "In", p), &hw.inSources[c][p]);
+      ReadSource(errors, PairKey(c, "Out", p), &hw.outSources[c][p]);
+    }
+  }
+  if (const char* env = std::getenv(kIdleEnv); env && *env) {
+    long long ms = 0;
+    if (proto::ParseInt(env, ms) && ms > 0 && ms <= 86400000) {
+      hw.idleMs = static_cast<int>(ms);
+    } else {
+      errors << kIdleEnv << "=" << env << " is not a time in milliseconds; ignored\n";
+    }
+  }
+  return hw;
+}
+
+}  // namespace tarn::service

@@ -1,0 +1,33 @@
+// The simulated hardware as hardware.ini in the machine root describes it.
+//
+//   [Hardware]  Cards=1..4, DriverState=CODE, Card1State..Card4State=CODE,
+//               Card1Devnode..Card4Devnode=VALUE, ForeignDevice=0|1|2, IdleSeconds=N
+//   [Sources]   Card1In1-2=tone 1000 -6, Card1Out1-2=silence, ... (default program)
+//
+// A bad or missing value is reported on the error stream and replaced by its default.
+#pragma once
+#include <cstdint>
+#include <ostream>
+
+#include "driver/protocol/protocol.h"
+
+namespace tarn::service {
+
+struct HardwareConfig {
+  int cards = 2;
+  std::int32_t driverState = 1;
+  std::int32_t cardStates[proto::kMaxCards] = {1, 1, 1, 1};
+  std::uint32_t devnodes[proto::kMaxCards] = {0x00005A01, 0x00005A02, 0x00005A03, 0x00005A04};
+  std::uint32_t foreignDevice = proto::kForeignNone;
+  int idleMs = 120000;  // the service ends after this long without clients
+  proto::SourceSpec inSources[proto::kMaxCards][proto::kPairsPerCard]{};
+  proto::SourceSpec outSources[proto::kMaxCards][proto::kPairsPerCard]{};
+};
+
+inline constexpr const char* kHardwareFile = "hardware.ini";  // in the machine root
+// Overrides IdleSeconds, in milliseconds (tests use a short time).
+inline constexpr const char* kIdleEnv = "TARN_CARD_IDLE_MS";
+
+HardwareConfig LoadHardware(std::ostream& errors);
+
+}  // namespace tarn::service

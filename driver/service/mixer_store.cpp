@@ -1,0 +1,58 @@
+#include "driver/service/mixer_store.h"
+
+#include <cstdio>
+#include <string>
+
+#include "driver/protocol/source_text.h"
+#include "platform/profile/profile.h"
+
+namespace tarn::service {
+namespace {
+
+const char* const kKeyNames[proto::kValueKinds] = {"InGain", "InMute", "OutLevel", "OutMute",
+                                                   "Route"};
+
+std::string Section(int card) { return "Card" + std::to_string(card + 1); }
+
+std::string Key(int kind, int pair) {
+  return std::string(kKeyNames[kind]) + std::to_string(pair * 2 + 1) + "-" +
+         std::to_string(pair * 2 + 2);
+}
+
+}  // namespace
+
+void LoadMixer(MixerTable& table, std::ostream& errors) {
+  for (int c = 0; c < proto::kMaxCards; ++c) {
+    for (int p = 0; p < proto::kPairsPerCard; ++p) {
+      for (int k = 0; k < proto::kValueKinds; ++k) {
+        char buf[64];
+        const std::string key = Key(k, p);
+        GetPrivateProfileStringA(Section(c).c_str(), key.c_str(), "", buf, sizeof buf, kMixerIni);
+        if (buf[0] == 0) continue;
+        long long v = 0;
+        if (proto::ParseInt(buf, v) && v >= 0 && v <= 0xFFFFFFFFll) {
+          table[c][p].values[k] = static_cast<std::uint32_t>(v);
+        } else {
+          errors << kMixerIni << ": [" << Section(c) << "] " << key << "=" << buf
+                 << " is not a 32-bit value; ignored\n";
+        }
+      }
+    }
+  }
+}
+
+bool SaveMixerCard(const MixerTable& table, int card) {
+  std::string lines;
+  for (int p = 0; p < proto::kPairsPerCard; ++p) {
+    for (int k = 0; k < proto::kValueKinds; ++k) {
+      char value[16];
+      std::snprintf(value, sizeof value, "0x%08X", table[card][p].values[k]);
+      lines += Key(k, p) + "=" + value;
+      lines.push_back('\0');
+    }
+  }
+  lines.push_back('\0');
+  return WritePrivateProfileSectionA(Section(card).c_str(), lines.c_str(), kMixerIni) != 0;
+}
+
+}  // namespace tarn::service

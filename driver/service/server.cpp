@@ -1,0 +1,180 @@
+#include "driver/service/server.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "driver/service/instance.h"
+#include "platform/user/session.h"
+#include "platform/user/user.h"
+
+namespace tarn::service {
+namespace {
+
+constexpr std::size_t kMaxPending = 4u << 20;  // a client that reads nothing is dropped
+constexpr auto kSaveDelay = std::chrono::milliseconds(500);
+
+bool PeerIsSameUser(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid();
+}
+
+}  // namespace
+
+Server::Server(CardService& service, int listenFd, int signalFd, int idleMs)
+    : service_(service),
+      listenFd_(listenFd),
+      signalFd_(signalFd),
+      idle_(idleMs),
+      idleSince_(Clock::now()) {
+  service_.SetNotifySink([this](ClientId id, const proto::NotifyFrame& note) {
+    Send(id, proto::EncodeFrame(proto::Op::Notify, 0, &note, sizeof note));
+  });
+  // A top-level window hears the end of the session; it never denies anything.
+  StartSessionEndpoint();
+  window_ = CreateWindowHandle([this](HWND, UINT msg, WPARAM wParam, LPARAM) -> LRESULT {
+    if (msg == WM_ENDSESSION && wParam) endOfSession_ = true;
+    return 1;
+  });
+}
+
+// Clients see their connection close only when the state is saved and the socket is gone, so a
+// client that asked for the stop may start a new service at once.
+Server::~Server() {
+  for (auto& [id, c] : connections_) service_.ClientGone(id);
+  if (service_.mixerDirty()) service_.SaveMixer();
+  ReleaseServiceSocket(listenFd_);
+  for (auto& [id, c] : connections_) close(c->fd);
+  connections_.clear();
+  DestroyWindow(window_);
+  StopSessionEndpoint();
+}
+
+int Server::PollTimeoutMs() const {
+  std::vector<Clock::time_point> due;
+  if (connections_.empty()) due.push_back(idleSince_ + idle_);
+  if (saveScheduled_) due.push_back(saveDue_);
+  if (due.empty()) return -1;
+  const auto left = *std::min_element(due.begin(), due.end()) - Clock::now();
+  return static_cast<int>(std::max<long long>(
+      0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+}
+
+bool Server::HandleSessionMessages() {
+  ProcessPendingMessages();
+  return !endOfSession_;
+}
+
+void Server::Run() {
+  for (;;) {
+    std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {MessageQueueWakeFd(), POLLIN, 0},
+                            {signalFd_, POLLIN, 0}};
+    std::vector<ClientId> ids;
+    for (auto& [id, c] : connections_) {
+      fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
+      ids.push_back(id);
+    }
+    const int n = poll(fds.data(), fds.size(), PollTimeoutMs());
+    if (n < 0 && errno != EINTR) return;
+    if (fds[2].fd >= 0 && fds[2].revents) return;
+    if (fds[1].revents && !HandleSessionMessages()) return;
+    if (fds[0].revents & POLLIN) Accept();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      auto it = connections_.find(ids[i]);
+      if (it == connections_.end()) continue;
+      const short revents = fds[3 + i].revents;
+      if (revents & POLLOUT) Flush(*it->second);
+      if (revents & (POLLIN | POLLHUP | POLLERR)) Receive(*it->second);
+    }
+    for (ClientId id : dropped_) {
+      auto it = connections_.find(id);
+      if (it == connections_.end()) continue;
+      close(it->second->fd);
+      connections_.erase(it);
+      service_.ClientGone(id);
+      if (connections_.empty()) idleSince_ = Clock::now();
+    }
+    dropped_.clear();
+    if (service_.stopRequested()) return;
+    if (service_.mixerDirty() && !saveScheduled_) {
+      saveScheduled_ = true;
+      saveDue_ = Clock::now() + kSaveDelay;
+    }
+    if (saveScheduled_ && Clock::now() >= saveDue_) {
+      service_.SaveMixer();
+      saveScheduled_ = false;
+    }
+    if (connections_.empty() && Clock::now() >= idleSince_ + idle_) return;
+  }
+}
+
+void Server::Accept() {
+  for (;;) {
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (!PeerIsSameUser(fd)) {
+      close(fd);
+      continue;
+    }
+    const ClientId id = nextId_++;
+    connections_[id] = std::make_unique<Connection>(Connection{fd, id, {}, {}});
+  }
+}
+
+void Server::Receive(Connection& c) {
+  std::uint8_t buf[65536];
+  const ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    Drop(c.id);
+    return;
+  }
+  c.decoder.Append(buf, static_cast<std::size_t>(n));
+  proto::Frame frame;
+  for (;;) {
+    const auto result = c.decoder.Next(frame);
+    if (result == proto::FrameDecoder::Result::kNeedMore) return;
+    if (result == proto::FrameDecoder::Result::kBad) {
+      Drop(c.id);
+      return;
+    }
+    const auto reply = service_.Handle(c.id, frame);
+    Send(c.id, proto::EncodeFrame(proto::Op::Reply, frame.header.seq, reply.data(), reply.size()));
+  }
+}
+
+void Server::Send(ClientId id, std::vector<std::uint8_t> bytes) {
+  auto it = connections_.find(id);
+  if (it == connections_.end()) return;
+  Connection& c = *it->second;
+  if (c.out.size() + bytes.size() > kMaxPending) {
+    Drop(id);
+    return;
+  }
+  c.out.insert(c.out.end(), bytes.begin(), bytes.end());
+  Flush(c);
+}
+
+void Server::Flush(Connection& c) {
+  std::size_t done = 0;
+  while (done < c.out.size()) {
+    const ssize_t n = send(c.fd, c.out.data() + done, c.out.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n <= 0) {
+      Drop(c.id);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  c.out.erase(c.out.begin(), c.out.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+void Server::Drop(ClientId id) {
+  if (std::find(dropped_.begin(), dropped_.end(), id) == dropped_.end()) dropped_.push_back(id);
+}
+
+}  // namespace tarn::service

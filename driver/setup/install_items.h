@@ -1,0 +1,30 @@
+// What the card's installation puts on the machine, as a list of items that can be laid down and
+// checked one by one. The uninstaller removes exactly these.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarnsetup {
+
+enum class Line { Tarn, Corvo };
+
+struct Options {
+  Line line = Line::Tarn;
+  int cards = 2;
+};
+
+struct Item {
+  std::string description;
+  std::function<bool()> install;  // false with a message on stderr when it cannot be done
+  std::function<bool()> present;
+};
+
+std::vector<Item> InstallationItems(const Options& options);
+
+// The simulated hardware beside the installation (not part of it: the uninstaller leaves it).
+std::string DefaultHardwareIni(int cards);
+// Writes hardware.ini into the machine root unless there is one.
+bool WriteDefaultHardware(int cards);
+
+}  // namespace tarnsetup

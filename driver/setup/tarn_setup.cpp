@@ -1,0 +1,76 @@
+// tarn-setup: lays down (or checks) the card's installation on the machine root.
+//   tarn-setup install [--cards N] [--line tarn|corvo] [--root DIR]
+//   tarn-setup status [--line tarn|corvo] [--root DIR]   exit 0 complete, 1 partial, 3 absent
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/setup/install_items.h"
+#include "platform/files/machine.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tarn-setup install [--cards N] [--line tarn|corvo] [--root DIR]\n"
+               "       tarn-setup status [--line tarn|corvo] [--root DIR]\n");
+  return 2;
+}
+
+int Install(const tarnsetup::Options& options) {
+  int failed = 0;
+  for (const auto& item : tarnsetup::InstallationItems(options)) {
+    if (!item.install()) ++failed;
+  }
+  if (!tarnsetup::WriteDefaultHardware(options.cards)) ++failed;
+  if (failed) {
+    std::fprintf(stderr, "tarn-setup: %d item(s) could not be installed\n", failed);
+    return 1;
+  }
+  std::printf("installed on %s\n", machine::Root().c_str());
+  return 0;
+}
+
+int Status(const tarnsetup::Options& options) {
+  int present = 0, total = 0;
+  for (const auto& item : tarnsetup::InstallationItems(options)) {
+    const bool here = item.present();
+    std::printf("%s %s\n", here ? "present" : "missing", item.description.c_str());
+    present += here;
+    ++total;
+  }
+  if (present == total) return 0;
+  return present == 0 ? 3 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  tarnsetup::Options options;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--cards" && hasValue && command == "install") {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != 0 || n < 1 || n > 4) {
+        std::fprintf(stderr, "tarn-setup: --cards takes a number from 1 to 4\n");
+        return 2;
+      }
+      options.cards = static_cast<int>(n);
+    } else if (arg == "--line" && hasValue) {
+      const std::string line = argv[++i];
+      if (line != "tarn" && line != "corvo") return Usage();
+      options.line = line == "corvo" ? tarnsetup::Line::Corvo : tarnsetup::Line::Tarn;
+    } else if (arg == "--root" && hasValue) {
+      machine::SetRoot(argv[++i]);
+    } else {
+      return Usage();
+    }
+  }
+  if (command == "install") return Install(options);
+  if (command == "status") return Status(options);
+  return Usage();
+}

@@ -1,0 +1,61 @@
+#include "driver/tarnctl/arguments.h"
+
+#include <cstdlib>
+
+#include "driver/protocol/protocol.h"
+#include "driver/protocol/source_text.h"
+
+namespace tarnctl {
+
+int ParseCard(const std::string& text) {
+  long long v = 0;
+  if (!tarn::proto::ParseInt(text, v) || v < 1 || v > tarn::proto::kMaxCards) {
+    throw UsageError("card '" + text + "' is not 1 to 4");
+  }
+  return static_cast<int>(v - 1);
+}
+
+std::string PairName(int pair) {
+  return std::to_string(pair * 2 + 1) + "-" + std::to_string(pair * 2 + 2);
+}
+
+bool LooksLikePair(const std::string& text) { return text.find('-') != std::string::npos; }
+
+int ParsePair(const std::string& text) {
+  for (int p = 0; p < tarn::proto::kPairsPerCard; ++p) {
+    if (text == PairName(p)) return p;
+  }
+  throw UsageError("pair '" + text + "' is not one of 1-2, 3-4, 5-6, 7-8");
+}
+
+std::uint32_t ParseWord(const std::string& text) {
+  const std::string digits = text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0 ? text.substr(2) : text;
+  const bool hex = !digits.empty() && digits.size() <= 8 &&
+                   digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+  if (!hex) throw UsageError("value '" + text + "' is not a 32-bit hexadecimal word");
+  return static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
+}
+
+bool ParseOnOff(const std::string& text) {
+  if (text == "on") return true;
+  if (text == "off") return false;
+  throw UsageError("'" + text + "' is neither on nor off");
+}
+
+std::int32_t ParseCode(const std::string& text) {
+  long long v = 0;
+  if (!tarn::proto::ParseInt(text, v) || v < INT32_MIN || v > INT32_MAX) {
+    throw UsageError("'" + text + "' is not a 32-bit number");
+  }
+  return static_cast<std::int32_t>(v);
+}
+
+std::uint32_t ParseCount(const std::string& text) {
+  long long v = 0;
+  if (!tarn::proto::ParseInt(text, v) || v < 1 || v > 1000000000) {
+    throw UsageError("'" + text + "' is not a positive count");
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+}  // namespace tarnctl

@@ -1,0 +1,23 @@
+// Reading tarnctl's arguments: cards from 1, pairs by their channels, words in hexadecimal.
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tarnctl {
+
+// Thrown for bad arguments: tarnctl prints the message and its usage and exits 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+int ParseCard(const std::string& text);        // "1".."4" -> 0..3
+int ParsePair(const std::string& text);        // "1-2", "3-4", "5-6", "7-8" -> 0..3
+std::uint32_t ParseWord(const std::string& text);  // 32-bit hexadecimal, 0x optional
+bool ParseOnOff(const std::string& text);
+std::int32_t ParseCode(const std::string& text);   // signed decimal (or 0x hex)
+std::uint32_t ParseCount(const std::string& text);  // positive decimal
+std::string PairName(int pair);                // 0 -> "1-2"
+bool LooksLikePair(const std::string& text);
+
+}  // namespace tarnctl

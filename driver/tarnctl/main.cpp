@@ -1,0 +1,58 @@
+// tarnctl: watch and change the simulated card from the command line.
+#include <cstdlib>
+#include <iostream>
+
+#include "driver/tarnctl/arguments.h"
+#include "driver/tarnctl/commands.h"
+#include "platform/files/machine.h"
+
+namespace {
+
+void PrintUsage() {
+  std::cerr << "usage: tarnctl [--json] [--root DIR] COMMAND ...\n";
+  for (const auto& c : tarnctl::Commands()) std::cerr << "  tarnctl " << c.usage << "\n";
+  std::cerr << "KIND: in-gain in-mute out-level out-mute route; CARD: 1-4; PAIR: 1-2 3-4 5-6 7-8;"
+               " VALUE: 32-bit hexadecimal word\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool json = false;
+  tarnctl::Args words;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--json") {
+      json = true;
+    } else if (arg == "--root" && i + 1 < argc) {
+      // The service that tarnctl may start finds the machine the same way.
+      setenv("TARN_ROOT", argv[++i], 1);
+      machine::SetRoot(argv[i]);
+    } else if (arg == "--root" || arg == "--help" || arg == "-h") {
+      PrintUsage();
+      return 2;
+    } else {
+      words.push_back(arg);
+    }
+  }
+  if (words.empty()) {
+    PrintUsage();
+    return 2;
+  }
+  for (const auto& command : tarnctl::Commands()) {
+    if (words[0] != command.name) continue;
+    tarnctl::Session session(json);
+    try {
+      return command.run(session, tarnctl::Args(words.begin() + 1, words.end()));
+    } catch (const tarnctl::UsageError& e) {
+      std::cerr << "tarnctl: " << e.what() << "\nusage: tarnctl " << command.usage << "\n";
+      return 2;
+    } catch (const std::exception& e) {
+      std::cerr << "tarnctl: " << e.what() << "\n";
+      return 1;
+    }
+  }
+  std::cerr << "tarnctl: unknown command '" << words[0] << "'\n";
+  PrintUsage();
+  return 2;
+}

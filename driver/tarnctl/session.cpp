@@ -1,0 +1,39 @@
+#include "driver/tarnctl/session.h"
+
+namespace tarnctl {
+
+tarn::cardclient::CardClient& Session::client(bool start) {
+  if (!client_) {
+    std::string error;
+    tarn::cardclient::ConnectOptions options;
+    options.startService = start;
+    client_ = tarn::cardclient::CardClient::Connect(options, &error);
+    if (!client_) throw ServiceError("no card service reachable: " + error);
+  }
+  return *client_;
+}
+
+void Session::Check(std::int32_t status, const std::string& what) {
+  if (status != tarn::proto::kOk) throw ServiceError(what + " failed: " + StatusText(status));
+}
+
+std::string StatusText(std::int32_t status) {
+  namespace p = tarn::proto;
+  switch (status) {
+    case p::kOk: return "ok";
+    case tarn::cardclient::kConnectionLost: return "the card service went away";
+    case p::kMmError: return "error (1)";
+    case p::kMmBadDeviceId: return "bad device id (2)";
+    case p::kMmInvalHandle: return "invalid handle (5)";
+    case p::kMmNoDriver: return "no driver (6)";
+    case p::kMmNotSupported: return "not supported (8)";
+    case p::kMmInvalParam: return "invalid parameter (11)";
+    case p::kBadRequest: return "bad request";
+    case p::kBadVersion: return "protocol version mismatch";
+    case p::kUnknownOp: return "unknown request";
+    case p::kNoSuchCard: return "no such card";
+    default: return "error " + std::to_string(status);
+  }
+}
+
+}  // namespace tarnctl

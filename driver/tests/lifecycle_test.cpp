@@ -1,0 +1,151 @@
+// One service per machine root: starting, finding it, and the three ways it ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+
+#include "driver/protocol/paths.h"
+#include "driver/tests/card_service_fixture.h"
+#include "platform/files/machine.h"
+#include "platform/user/session.h"
+#include "testsupport/child.h"
+#include "testsupport/wait.h"
+
+namespace tarn::test {
+namespace {
+
+using LifecycleTest = CardServiceTest;
+
+TEST_F(LifecycleTest, ASecondStartLeavesQuietlyAndAKilledServiceIsReplaced) {
+  const std::uint32_t first = Connect()->servicePid();
+  ASSERT_GT(first, 0u);
+  const auto again = testsupport::RunProgram("tarncard", {});
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(Connect()->servicePid(), first);
+
+  kill(static_cast<pid_t>(first), SIGKILL);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !ProcessAlive(first); }));
+  ASSERT_TRUE(std::filesystem::exists(proto::ServiceSocketPath()));  // left behind
+  auto client = Connect();
+  ASSERT_TRUE(client);
+  EXPECT_NE(client->servicePid(), first);
+}
+
+TEST_F(LifecycleTest, ConcurrentStartsMakeOneService) {
+  std::vector<std::unique_ptr<cardclient::CardClient>> clients(4);
+  std::vector<std::thread> threads;
+  for (auto& c : clients) threads.emplace_back([&c] { c = cardclient::CardClient::Connect(); });
+  for (auto& t : threads) t.join();
+  for (auto& c : clients) {
+    ASSERT_TRUE(c);
+    pids_.push_back(c->servicePid());
+    EXPECT_EQ(c->servicePid(), clients[0]->servicePid());
+  }
+}
+
+TEST_F(LifecycleTest, EndsOnStopAtTheEndOfTheSessionAndWhenIdle) {
+  std::uint32_t pid = Connect()->servicePid();
+  auto stop = testsupport::RunProgram("tarnctl", {"stop"});
+  EXPECT_EQ(stop.exitCode, 0) << stop.err;
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !ProcessAlive(pid); }));
+
+  auto client = Connect();
+  pid = client->servicePid();
+  ASSERT_TRUE(ExitWindowsEx(EWX_LOGOFF, 0));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !ProcessAlive(pid); }));
+  EXPECT_FALSE(std::filesystem::exists(proto::ServiceSocketPath()));
+  client.reset();
+
+  setenv("TARN_CARD_IDLE_MS", "300", 1);
+  pid = Connect()->servicePid();  // the client leaves at once
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !ProcessAlive(pid); }, std::chrono::seconds(3)));
+}
+
+TEST_F(LifecycleTest, AClientKeepsTheIdleServiceAlive) {
+  setenv("TARN_CARD_IDLE_MS", "200", 1);
+  auto client = Connect();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  proto::HardwareReply hw{};
+  EXPECT_EQ(client->GetHardware(hw), proto::kOk);
+}
+
+TEST_F(LifecycleTest, WithoutTheInstalledServiceClientsAndTarnctlSaySo) {
+  std::filesystem::remove(machine::SystemDir() / proto::kServiceFile);
+  std::string error;
+  EXPECT_FALSE(cardclient::CardClient::Connect({}, &error));
+  EXPECT_NE(error.find("Tarndrv.VXD"), std::string::npos) << error;
+  const auto status = testsupport::RunProgram("tarnctl", {"status"});
+  EXPECT_EQ(status.exitCode, 1);
+  EXPECT_NE(status.err.find("no card service reachable"), std::string::npos) << status.err;
+}
+
+TEST_F(LifecycleTest, BadHardwareIniIsReportedAndDefaultsApply) {
+  WriteHardwareIni(
+      "[Hardware]\nCards=7\nDriverState=ready\nCard1Devnode=0x10\nIdleSeconds=-3\n"
+      "[Sources]\nCard1In1-2=tone loud\nCard1In3-4=file /no/such.wav\n");
+  const auto start = testsupport::RunProgram("tarncard", {});
+  EXPECT_EQ(start.exitCode, 0);
+  for (const char* word : {"Cards=7", "DriverState=ready", "IdleSeconds=-3", "tone loud"}) {
+    EXPECT_NE(start.err.find(word), std::string::npos) << word << " in " << start.err;
+  }
+  auto client = Connect();
+  proto::HardwareReply hw{};
+  ASSERT_EQ(client->GetHardware(hw), proto::kOk);
+  EXPECT_EQ(hw.numCards, 2u);
+  EXPECT_EQ(hw.driverState, 1);
+  EXPECT_EQ(hw.devnodes[0], 0x10u);
+}
+
+struct BadCommand {
+  std::vector<std::string> args;
+  int exitCode;
+};
+
+TEST_F(LifecycleTest, TarnctlRefusesBadArgumentsWithUsage) {
+  const BadCommand cases[] = {
+      {{}, 2},
+      {{"frobnicate"}, 2},
+      {{"get", "in-gain", "1"}, 2},
+      {{"get", "volume", "1", "1-2"}, 2},
+      {{"set", "in-gain", "0", "1-2", "8000"}, 2},
+      {{"set", "in-gain", "1", "2-3", "8000"}, 2},
+      {{"set", "in-gain", "1", "1-2", "123456789"}, 2},
+      {{"set", "in-gain", "1", "1-2", "xyz"}, 2},
+      {{"source", "1", "1-2", "in", "tone", "1000"}, 2},
+      {{"source", "1", "1-2", "sideways", "silence"}, 2},
+      {{"peaks", "1", "1-2", "in", "-5"}, 2},
+      {{"record", "1", "1-2", "maybe"}, 2},
+      {{"states", "1", "1"}, 2},
+      {{"fail", "4033", "1", "1-2", "0"}, 2},
+      {{"config", "list"}, 2},
+      {{"--root"}, 2},
+  };
+  for (const auto& c : cases) {
+    const auto run = testsupport::RunProgram("tarnctl", c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << testing::PrintToString(c.args);
+    EXPECT_NE(run.err.find("usage"), std::string::npos) << testing::PrintToString(c.args);
+  }
+  // None of these started a service.
+  cardclient::ConnectOptions options;
+  options.startService = false;
+  EXPECT_FALSE(cardclient::CardClient::Connect(options));
+}
+
+TEST_F(LifecycleTest, TarnctlStatusAndConfigInJson) {
+  auto client = Connect();
+  const auto status = testsupport::RunProgram("tarnctl", {"--json", "status"});
+  ASSERT_EQ(status.exitCode, 0) << status.err;
+  for (const char* key : {"\"driver_state\":1", "\"cards\":2", "\"pair\":\"7-8\"", "\"peak_left\"",
+                          "\"route_source\":\"none\"", "\"source\":\"program\""}) {
+    EXPECT_NE(status.out.find(key), std::string::npos) << key;
+  }
+  const auto config = testsupport::RunProgram("tarnctl", {"config", "show", "2", "--json"});
+  ASSERT_EQ(config.exitCode, 0) << config.err;
+  EXPECT_NE(config.out.find("\"card\":2,\"QueryRemove\":0"), std::string::npos) << config.out;
+  EXPECT_NE(config.out.find("\"Preload\":10"), std::string::npos) << config.out;
+}
+
+}  // namespace
+}  // namespace tarn::test

@@ -1,0 +1,165 @@
+// The driver module as programs reach it: through the wave API of the platform.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "platform/user/user.h"
+#include "platform/winmm/wave.h"
+#include "platform/wow32/wow32.h"
+#include "testsupport/installed_machine.h"
+#include "testsupport/wait.h"
+
+namespace {
+
+constexpr UINT DM_OUT_GET_DEVNODE = 0x4011;
+constexpr UINT DM_OUT_NOTIFY_ADD = 0x400F;
+constexpr UINT DM_OUT_NOTIFY_REMOVE = 0x4010;
+constexpr UINT DM_IN_NOTIFY_ADD = 0x4044;
+constexpr UINT DM_IN_GET_GAIN = 0x4032;
+
+#pragma pack(push, 1)
+struct ControlFormat {
+  WAVEFORMATEX wfx{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 4};
+  char tag[4] = {'C', 'T', 'R', 'L'};
+  char terminator = 0;
+};
+struct NotifyRecord {
+  WORD EventMask, Window16, MessageId;
+  DWORD PostParam;
+  DWORD reserved;
+};
+#pragma pack(pop)
+static_assert(sizeof(NotifyRecord) == 14);
+
+struct Block {
+  DWORD address = WOWGlobalAllocLock16(GMEM_ZEROINIT, 16, nullptr);
+  template <typename T>
+  T* as() { return static_cast<T*>(WOWGetVDMPointer(address, sizeof(T), 1)); }
+  ~Block() { WOWGlobalUnlockFree16(address); }
+};
+
+struct Inbox {
+  std::vector<MSG> got;
+  HWND hwnd = CreateWindowHandle([this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    got.push_back(MSG{h, m, w, l});
+    return 0;
+  }, false);
+  ~Inbox() { DestroyWindow(hwnd); }
+  bool Has(UINT message, WPARAM wMask, LPARAM lParam) const {
+    for (const auto& m : got) {
+      if (m.message == message && (m.wParam & wMask) == wMask && m.lParam == lParam) return true;
+    }
+    return false;
+  }
+};
+
+TEST(DriverModule, PresentsEightDevicesPerCardWithTheFamilyIdentity) {
+  testsupport::InstalledMachine machine(2);
+  ASSERT_EQ(waveInGetNumDevs(), 8u);
+  ASSERT_EQ(waveOutGetNumDevs(), 8u);
+  const char* channels[] = {"1-2", "3-4", "5-6", "7-8", "9-10", "11-12", "13-14", "15-16"};
+  for (UINT id = 0; id < 8; ++id) {
+    WAVEINCAPSA in{};
+    WAVEOUTCAPSA out{};
+    ASSERT_EQ(waveInGetDevCapsA(id, &in, sizeof in), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveOutGetDevCapsA(id, &out, sizeof out), MMSYSERR_NOERROR);
+    EXPECT_EQ(in.wMid, 23150);
+    EXPECT_EQ(in.wPid, 19);
+    EXPECT_EQ(out.wMid, 23150);
+    EXPECT_EQ(out.wPid, 20);
+    EXPECT_EQ(std::string(in.szPname), std::string("Tarn8-M Record ") + channels[id]);
+    EXPECT_EQ(std::string(out.szPname), std::string("Tarn8-M Playback ") + channels[id]);
+  }
+  WAVEOUTCAPSA none{};
+  EXPECT_EQ(waveOutGetDevCapsA(8, &none, sizeof none), MMSYSERR_BADDEVICEID);
+}
+
+TEST(DriverModule, AForeignDeviceCanBeSwitchedOn) {
+  testsupport::InstalledMachine machine(1, {"ForeignDevice=2"});
+  ASSERT_EQ(waveInGetNumDevs(), 5u);
+  WAVEINCAPSA caps{};
+  ASSERT_EQ(waveInGetDevCapsA(4, &caps, sizeof caps), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.wMid, 23150);
+  EXPECT_EQ(caps.wPid, 21);
+}
+
+TEST(DriverModule, WithoutMediaResourcesEntriesThereAreNoDevices) {
+  testsupport::InstalledMachine machine(2);
+  ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\MediaResources\\Wave"),
+            ERROR_SUCCESS);
+  winmm::ResetDrivers();
+  EXPECT_EQ(waveInGetNumDevs(), 0u);
+  EXPECT_EQ(waveOutGetNumDevs(), 0u);
+}
+
+TEST(DriverModule, ControlHandlesCarryDriverMessagesAndReplyIntoTheBlock) {
+  testsupport::InstalledMachine machine(2);
+  ControlFormat fmt;
+  HWAVEOUT out = 0;
+  ASSERT_EQ(waveOutOpen(&out, 4, &fmt.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);  // card 2
+  Block block;
+  ASSERT_EQ(waveOutMessage(out, DM_OUT_GET_DEVNODE, block.address, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(*block.as<DWORD>(), 0x5A02u);
+  EXPECT_EQ(waveOutMessage(out, DM_OUT_GET_DEVNODE, 0x12340000, 0), MMSYSERR_INVALPARAM);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutMessage(out, DM_OUT_GET_DEVNODE, block.address, 0), MMSYSERR_INVALHANDLE);
+
+  HWAVEIN in = 0;
+  ASSERT_EQ(waveInOpen(&in, 0, &fmt.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ASSERT_EQ(machine.Tarnctl({"set", "in-gain", "1", "1-2", "0xA4001F00"}).exitCode, 0);
+  ASSERT_EQ(waveInMessage(in, DM_IN_GET_GAIN, block.address, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(*block.as<DWORD>(), 0xA4001F00u);
+  waveInClose(in);
+}
+
+TEST(DriverModule, BadFormatsAndIdsAreRefused) {
+  testsupport::InstalledMachine machine(1);
+  ControlFormat ctrl;
+  WAVEFORMATEX odd{WAVE_FORMAT_PCM, 7, 1, 1, 1, 3, 0};
+  HWAVEOUT h = 0;
+  EXPECT_EQ(waveOutOpen(&h, 0, &odd, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
+  EXPECT_EQ(waveOutOpen(&h, 4, &ctrl.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
+}
+
+TEST(DriverModule, RegisteredRecordsArriveAsPostedMessages) {
+  testsupport::InstalledMachine machine(2);
+  Inbox inbox;
+  ControlFormat fmt;
+  HWAVEOUT out = 0;
+  ASSERT_EQ(waveOutOpen(&out, 1, &fmt.wfx, inbox.hwnd, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+  Block record;
+  *record.as<NotifyRecord>() = NotifyRecord{0x0100, WOWHandle16(inbox.hwnd), 0x0468, (0u << 16) | 1u, 0};
+  ASSERT_EQ(waveOutMessage(out, DM_OUT_NOTIFY_ADD, record.address, 0), MMSYSERR_NOERROR);
+  ASSERT_EQ(machine.Tarnctl({"set", "out-level", "1", "3-4", "0x80008000"}).exitCode, 0);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return inbox.Has(0x0468, 0, 1); }));
+
+  ASSERT_EQ(waveOutMessage(out, DM_OUT_NOTIFY_REMOVE, record.address, 0), MMSYSERR_NOERROR);
+  inbox.got.clear();
+  ASSERT_EQ(machine.Tarnctl({"set", "out-level", "1", "3-4", "0x90009000"}).exitCode, 0);
+  ProcessPendingMessages();
+  EXPECT_FALSE(inbox.Has(0x0468, 0, 1));
+  waveOutClose(out);
+}
+
+TEST(DriverModule, RecordingFromAnInputSetsItsStateAndNotifies) {
+  testsupport::InstalledMachine machine(1);
+  Inbox inbox;
+  ControlFormat ctrl;
+  HWAVEIN control = 0;
+  ASSERT_EQ(waveInOpen(&control, 0, &ctrl.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  Block record;
+  *record.as<NotifyRecord>() = NotifyRecord{0x00DC, WOWHandle16(inbox.hwnd), 0x0467, 0x00C0FFEE, 0};
+  ASSERT_EQ(waveInMessage(control, DM_IN_NOTIFY_ADD, record.address, 0), MMSYSERR_NOERROR);
+
+  WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
+  HWAVEIN stream = 0;
+  ASSERT_EQ(waveInOpen(&stream, 0, &pcm, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return inbox.Has(0x0467, 0x0004, 0x00C0FFEE); }));
+  waveInClose(stream);
+  waveInClose(control);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Every mixer value through the socket: driver messages, tarnctl, and a restart of the service.
+#include <gtest/gtest.h>
+
+#include "driver/tests/card_service_fixture.h"
+#include "testsupport/child.h"
+
+namespace tarn::test {
+namespace {
+
+struct ValueCase {
+  const char* kind;  // tarnctl's name
+  proto::Direction direction;
+  std::uint32_t get;
+  std::uint32_t set;
+  std::uint32_t value;
+};
+
+const ValueCase kValues[] = {
+    {"in-gain", proto::kIn, proto::DM_IN_GET_GAIN, proto::DM_IN_SET_GAIN, 0xA4001F00},
+    {"in-mute", proto::kIn, proto::DM_IN_GET_MUTE, proto::DM_IN_SET_MUTE, 0xFFFF0000},
+    {"out-level", proto::kOut, proto::WODM_GETVOLUME, proto::WODM_SETVOLUME, 0x0800FFFF},
+    {"out-mute", proto::kOut, proto::DM_OUT_GET_MUTE, proto::DM_OUT_SET_MUTE, 0x00010000},
+    {"route", proto::kOut, proto::DM_OUT_GET_ROUTE, proto::DM_OUT_SET_ROUTE, 0x00020001},
+};
+
+using ValuesTest = CardServiceTest;
+
+TEST_F(ValuesTest, EveryValueRoundTripsThroughMessagesAndTarnctl) {
+  auto client = Connect();
+  for (const auto& v : kValues) {
+    SCOPED_TRACE(v.kind);
+    const std::uint32_t handle = OpenControl(*client, v.direction, 1, 3);
+    ASSERT_EQ(Send(*client, handle, v.set, v.value), proto::kOk);
+    std::uint32_t reply = 0;
+    ASSERT_EQ(Send(*client, handle, v.get, 0, &reply), proto::kOk);
+    EXPECT_EQ(reply, v.value);
+    auto got = testsupport::RunProgram("tarnctl", {"get", v.kind, "2", "7-8"});
+    EXPECT_EQ(got.exitCode, 0) << got.err;
+    char expected[16];
+    std::snprintf(expected, sizeof expected, "0x%08X\n", v.value);
+    EXPECT_EQ(got.out, expected);
+
+    auto set = testsupport::RunProgram("tarnctl", {"set", v.kind, "1", "1-2", "12345678"});
+    const bool isRoute = std::string(v.kind) == "route";  // source 0x1234 is no input pair
+    EXPECT_EQ(set.exitCode, isRoute ? 1 : 0) << set.err;
+    const std::uint32_t other = OpenControl(*client, v.direction, 0, 0);
+    ASSERT_EQ(Send(*client, other, v.get, 0, &reply), proto::kOk);
+    EXPECT_EQ(reply, isRoute ? 0xFFFF0000u : 0x12345678u);
+  }
+}
+
+TEST_F(ValuesTest, ValuesSurviveARestartOfTheService) {
+  {
+    auto client = Connect();
+    for (int k = 0; k < proto::kValueKinds; ++k) {
+      const std::uint32_t value = k == proto::kRoute ? 0x00030100u : 0x1000u * (k + 1);
+      ASSERT_EQ(client->SetValue(1, 2, static_cast<proto::ValueKind>(k), value), proto::kOk);
+    }
+  }
+  StopService();
+  auto client = Connect();
+  for (int k = 0; k < proto::kValueKinds; ++k) {
+    std::uint32_t value = 0;
+    ASSERT_EQ(client->GetValue(1, 2, static_cast<proto::ValueKind>(k), value), proto::kOk);
+    EXPECT_EQ(value, k == proto::kRoute ? 0x00030100u : 0x1000u * (k + 1)) << k;
+  }
+}
+
+TEST_F(ValuesTest, WrongDeviceOrHandleIsRefusedWithTheWaveApiCodes) {
+  auto client = Connect();
+  std::uint32_t handle = 0;
+  EXPECT_EQ(client->Open(proto::kOut, 2, 0, proto::kControl, handle), proto::kMmBadDeviceId);
+  EXPECT_EQ(client->Open(proto::kOut, 0, 4, proto::kControl, handle), proto::kMmBadDeviceId);
+  const std::uint32_t in = OpenControl(*client, proto::kIn, 0, 0);
+  EXPECT_EQ(Send(*client, in, proto::WODM_GETVOLUME), proto::kMmNotSupported);  // output message
+  EXPECT_EQ(Send(*client, in + 100, proto::DM_IN_GET_GAIN), proto::kMmInvalHandle);
+  EXPECT_EQ(Send(*client, in, proto::DM_IN_METER_READ), proto::kMmError);  // not metering
+  const std::uint32_t out = OpenControl(*client, proto::kOut, 1, 0);
+  EXPECT_EQ(Send(*client, out, proto::DM_OUT_SET_ROUTE, 0x00040000), proto::kMmInvalParam);
+  std::uint32_t devnode = 0;
+  EXPECT_EQ(Send(*client, out, proto::DM_OUT_GET_DEVNODE, 0, &devnode), proto::kOk);
+  EXPECT_EQ(devnode, 0x00005A02u);
+  EXPECT_EQ(client->Close(out), proto::kOk);
+  EXPECT_EQ(client->Close(out), proto::kMmInvalHandle);
+}
+
+TEST_F(ValuesTest, InjectedFaultsFailTheNextMatchingRequestsOnly) {
+  auto client = Connect();
+  auto fail = testsupport::RunProgram("tarnctl", {"fail", "4032", "1", "3-4", "2", "7"});
+  ASSERT_EQ(fail.exitCode, 0) << fail.err;
+  const std::uint32_t other = OpenControl(*client, proto::kIn, 0, 0);
+  const std::uint32_t target = OpenControl(*client, proto::kIn, 0, 1);
+  EXPECT_EQ(Send(*client, other, proto::DM_IN_GET_GAIN), proto::kOk);
+  EXPECT_EQ(Send(*client, target, proto::DM_IN_GET_GAIN), proto::kMmNoMem);
+  EXPECT_EQ(Send(*client, target, proto::DM_IN_GET_GAIN), proto::kMmNoMem);
+  EXPECT_EQ(Send(*client, target, proto::DM_IN_GET_GAIN), proto::kOk);
+
+  ASSERT_EQ(client->InjectFault({proto::DRV_MSG_OPEN, proto::kAnyCardOrPair,
+                                 proto::kAnyCardOrPair, {}, 1, proto::kMmError}),
+            proto::kOk);
+  std::uint32_t handle = 0;
+  EXPECT_EQ(client->Open(proto::kOut, 1, 1, proto::kControl, handle), proto::kMmError);
+  EXPECT_EQ(client->Open(proto::kOut, 1, 1, proto::kControl, handle), proto::kOk);
+}
+
+}  // namespace
+}  // namespace tarn::test

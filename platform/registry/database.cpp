@@ -1,0 +1,309 @@
+#include "platform/registry/database.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <unordered_map>
+
+#include "platform/files/machine.h"
+#include "platform/registry/registry.h"
+
+namespace registry::detail {
+namespace {
+
+// How long a write waits for another process's transaction before it gives up.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kSchemaVersion = 1;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " UNIQUE(parent, name));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " id INTEGER PRIMARY KEY,"
+    " key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
+    " name TEXT NOT NULL COLLATE NOCASE,"
+    " type INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " UNIQUE(key, name));"
+    "INSERT OR IGNORE INTO keys(id, parent, name) VALUES"
+    " (1, NULL, 'HKEY_LOCAL_MACHINE'), (2, NULL, 'HKEY_CURRENT_USER'),"
+    " (3, NULL, 'HKEY_CLASSES_ROOT');"
+    "PRAGMA user_version = 1;";
+
+thread_local std::string t_detail;
+
+struct FileIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+struct Connection {
+  std::recursive_mutex mutex;
+  sqlite3* db = nullptr;
+  std::filesystem::path path;
+  FileIdentity identity;
+  std::uint64_t generation = 0;
+  bool inTransaction = false;
+  std::unordered_map<const char*, sqlite3_stmt*> statements;
+
+  void Close() {
+    for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+    statements.clear();
+    if (db != nullptr) sqlite3_close_v2(db);
+    db = nullptr;
+  }
+};
+
+Connection& TheConnection() {
+  static Connection* connection = new Connection;  // lives as long as the process
+  return *connection;
+}
+
+LONG FailWith(LONG code, const std::string& why) {
+  t_detail = TheConnection().path.string() + ": " + why;
+  return code;
+}
+
+// The database file is made by us, so that it is private to the user from the start.
+LONG EnsureFile(const std::filesystem::path& path, struct stat* st) {
+  if (stat(path.c_str(), st) == 0) return ERROR_SUCCESS;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0 || fstat(fd, st) != 0) {
+    if (fd >= 0) close(fd);
+    return FailWith(ERROR_CANTOPEN, "cannot create the registry database");
+  }
+  close(fd);
+  return ERROR_SUCCESS;
+}
+
+LONG ExecScript(sqlite3* db, const char* sql, bool writing) {
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  return rc == SQLITE_OK ? ERROR_SUCCESS : Fail(rc, writing);
+}
+
+LONG SchemaVersion(sqlite3* db, int* version) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(st);
+  if (rc == SQLITE_ROW) *version = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  return rc == SQLITE_ROW ? ERROR_SUCCESS : Fail(rc, false);
+}
+
+LONG EnsureSchema(sqlite3* db) {
+  int version = 0;
+  if (LONG r = SchemaVersion(db, &version); r != ERROR_SUCCESS) return r;
+  if (version == kSchemaVersion) return ERROR_SUCCESS;
+  if (version != 0) return FailWith(ERROR_BADDB, "unknown registry format " + std::to_string(version));
+  // Another process may be making it at the same moment: decide under the write lock.
+  if (LONG r = ExecScript(db, "BEGIN IMMEDIATE", true); r != ERROR_SUCCESS) return r;
+  LONG r = SchemaVersion(db, &version);
+  if (r == ERROR_SUCCESS && version == 0) r = ExecScript(db, kSchema, true);
+  if (r == ERROR_SUCCESS) return ExecScript(db, "COMMIT", true);
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return r;
+}
+
+LONG OpenDatabase(Connection& c, const struct stat& st) {
+  // Checked here as well, so that a protected database stays protected for root too.
+  if ((st.st_mode & S_IRUSR) == 0) return FailWith(ERROR_CANTOPEN, "the registry database is not readable");
+  const int flags = (st.st_mode & S_IWUSR) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+  int rc = sqlite3_open_v2(c.path.c_str(), &c.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return Fail(rc, false);
+  sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+  // WAL: readers never wait for a writer; a commit survives the death of its process.
+  if (flags == SQLITE_OPEN_READWRITE) {
+    if (LONG r = ExecScript(c.db, "PRAGMA journal_mode=WAL", true); r != ERROR_SUCCESS) return r;
+  }
+  if (LONG r = ExecScript(c.db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", false);
+      r != ERROR_SUCCESS) {
+    return r;
+  }
+  return EnsureSchema(c.db);
+}
+
+// Opens the database of the current root unless the connection already is to that very file.
+LONG Connect(Connection& c) {
+  if (c.inTransaction) return ERROR_SUCCESS;
+  const std::filesystem::path path = machine::Root() / "registry.db";
+  struct stat st {};
+  const bool same = c.db != nullptr && path == c.path && stat(path.c_str(), &st) == 0 &&
+                    FileIdentity{st.st_dev, st.st_ino} == c.identity;
+  if (same) return ERROR_SUCCESS;
+  c.Close();
+  c.path = path;
+  ++c.generation;
+  if (LONG r = EnsureFile(path, &st); r != ERROR_SUCCESS) return r;
+  c.identity = {st.st_dev, st.st_ino};
+  if (LONG r = OpenDatabase(c, st); r != ERROR_SUCCESS) {
+    c.Close();
+    return r;
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG Fail(int rc, bool writing) {
+  Connection& c = TheConnection();
+  const char* why = c.db != nullptr ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
+  t_detail = c.path.string() + ": " + why;
+  switch (rc & 0xFF) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_ERROR:
+    case SQLITE_SCHEMA:
+    case SQLITE_FORMAT:
+      return ERROR_BADDB;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return ERROR_SHARING_VIOLATION;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return ERROR_ACCESS_DENIED;
+    case SQLITE_CANTOPEN:
+      return ERROR_CANTOPEN;
+    case SQLITE_NOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    default:
+      return writing ? ERROR_CANTWRITE : ERROR_CANTREAD;
+  }
+}
+
+Session::Session() : lock_(TheConnection().mutex), status_(Connect(TheConnection())) {}
+
+sqlite3* Session::db() const { return TheConnection().db; }
+std::uint64_t Session::generation() const { return TheConnection().generation; }
+bool Session::InTransaction() const { return TheConnection().inTransaction; }
+void Session::SetInTransaction(bool on) { TheConnection().inTransaction = on; }
+
+Scope::Scope(Session& session, bool write) : session_(session), write_(write) {
+  status_ = session.status();
+  if (status_ != ERROR_SUCCESS || session.InTransaction()) return;
+  status_ = ExecScript(session.db(), write ? "BEGIN IMMEDIATE" : "BEGIN", write);
+  own_ = status_ == ERROR_SUCCESS;
+}
+
+Scope::~Scope() {
+  if (own_) sqlite3_exec(session_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+LONG Scope::Finish(LONG result) {
+  if (!own_) return result;
+  own_ = false;
+  if (result != ERROR_SUCCESS) {
+    sqlite3_exec(session_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    return result;
+  }
+  const LONG r = ExecScript(session_.db(), "COMMIT", write_);
+  if (r != ERROR_SUCCESS) sqlite3_exec(session_.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return r;
+}
+
+Statement::Statement(Session& session, const char* sql) {
+  auto& cache = TheConnection().statements;
+  if (auto it = cache.find(sql); it != cache.end()) {
+    stmt_ = it->second;
+    return;
+  }
+  prepareRc_ = sqlite3_prepare_v3(session.db(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  if (prepareRc_ == SQLITE_OK) {
+    cache.emplace(sql, stmt_);
+  } else {
+    stmt_ = nullptr;
+  }
+}
+
+Statement::~Statement() {
+  if (stmt_ == nullptr) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+Statement& Statement::Bind(std::int64_t v) {
+  if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, next_++, v);
+  return *this;
+}
+
+Statement& Statement::Bind(std::string_view text) {
+  if (stmt_ != nullptr) {
+    sqlite3_bind_text(stmt_, next_++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  return *this;
+}
+
+Statement& Statement::BindBlob(std::string_view bytes) {
+  if (stmt_ != nullptr) {
+    sqlite3_bind_blob(stmt_, next_++, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  }
+  return *this;
+}
+
+int Statement::Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : prepareRc_; }
+
+std::int64_t Statement::Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+std::string Statement::Text(int col) const {
+  const auto* p = sqlite3_column_text(stmt_, col);
+  return p != nullptr ? std::string(reinterpret_cast<const char*>(p),
+                                    static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+                      : std::string();
+}
+
+std::string Statement::Blob(int col) const {
+  const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+  return p != nullptr ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+                      : std::string();
+}
+
+LONG Exec(Session&, Statement& st, bool writing) {
+  const int rc = st.Step();
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? ERROR_SUCCESS : Fail(rc, writing);
+}
+
+}  // namespace registry::detail
+
+namespace registry {
+
+using detail::Session;
+
+Transaction::Transaction() : status_(ERROR_SUCCESS) {
+  detail::TheConnection().mutex.lock();
+  Session session;
+  status_ = session.status();
+  joined_ = session.InTransaction();
+  if (status_ != ERROR_SUCCESS || joined_) return;
+  status_ = detail::ExecScript(session.db(), "BEGIN IMMEDIATE", true);
+  open_ = status_ == ERROR_SUCCESS;
+  session.SetInTransaction(open_);
+}
+
+Transaction::~Transaction() {
+  if (open_) {
+    Session session;
+    sqlite3_exec(session.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+    session.SetInTransaction(false);
+  }
+  detail::TheConnection().mutex.unlock();
+}
+
+LONG Transaction::Commit() {
+  if (!open_) return joined_ ? ERROR_SUCCESS : (status_ != ERROR_SUCCESS ? status_ : ERROR_INVALID_HANDLE);
+  Session session;
+  open_ = false;
+  session.SetInTransaction(false);
+  LONG r = detail::ExecScript(session.db(), "COMMIT", true);
+  if (r != ERROR_SUCCESS) sqlite3_exec(session.db(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return r;
+}
+
+std::string LastErrorDetail() { return detail::t_detail; }
+
+}  // namespace registry

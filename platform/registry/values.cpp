@@ -1,0 +1,62 @@
+// Setting, reading and deleting values.
+#include <cstring>
+
+#include "platform/registry/copyout.h"
+#include "platform/registry/handles.h"
+#include "platform/registry/registry.h"
+
+using namespace registry::detail;
+
+namespace {
+
+std::string ValueName(const char* name) { return name != nullptr ? name : ""; }
+
+// Strings are kept with exactly one terminator, whatever the caller counted.
+LONG StoredData(DWORD type, const BYTE* data, DWORD size, std::string* out) {
+  if (data == nullptr && size > 0) return ERROR_INVALID_PARAMETER;
+  const char* p = reinterpret_cast<const char*>(data);
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    *out = p != nullptr ? std::string(p, strnlen(p, size)) : std::string();
+    out->push_back('\0');
+    return ERROR_SUCCESS;
+  }
+  if (type == REG_DWORD && size != sizeof(DWORD)) return ERROR_INVALID_PARAMETER;
+  *out = p != nullptr ? std::string(p, size) : std::string();
+  return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegSetValueExA(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+  std::string stored;
+  if (LONG r = StoredData(type, data, size, &stored); r != ERROR_SUCCESS) return r;
+  Session s;
+  Scope scope(s, true);
+  if (scope.status() != ERROR_SUCCESS) return scope.status();
+  KeyId id = 0;
+  LONG r = ResolveKey(s, key, KEY_SET_VALUE, &id);
+  if (r == ERROR_SUCCESS) r = PutValue(s, id, ValueName(name), type, stored);
+  return scope.Finish(r);
+}
+
+LONG RegQueryValueExA(HKEY key, const char* name, DWORD*, DWORD* type, BYTE* data, DWORD* size) {
+  Session s;
+  Scope scope(s, false);
+  if (scope.status() != ERROR_SUCCESS) return scope.status();
+  KeyId id = 0;
+  ValueRow row;
+  LONG r = ResolveKey(s, key, KEY_QUERY_VALUE, &id);
+  if (r == ERROR_SUCCESS) r = FindValue(s, id, ValueName(name), &row);
+  r = scope.Finish(r);
+  return r == ERROR_SUCCESS ? CopyData(row.type, row.data, type, data, size) : r;
+}
+
+LONG RegDeleteValueA(HKEY key, const char* name) {
+  Session s;
+  Scope scope(s, true);
+  if (scope.status() != ERROR_SUCCESS) return scope.status();
+  KeyId id = 0;
+  LONG r = ResolveKey(s, key, KEY_SET_VALUE, &id);
+  if (r == ERROR_SUCCESS) r = RemoveValue(s, id, ValueName(name));
+  return scope.Finish(r);
+}

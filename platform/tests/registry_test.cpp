@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/files/machine.h"
+#include "platform/registry/registry.h"
+#include "testsupport/child.h"
+#include "testsupport/temp_root.h"
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+// A key of HKEY_LOCAL_MACHINE created (or opened) for the test, closed at the end.
+class Key {
+ public:
+  explicit Key(const char* path, HKEY parent = HKEY_LOCAL_MACHINE, REGSAM sam = KEY_ALL_ACCESS) {
+    status_ = RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, sam, nullptr, &key_,
+                              &disposition_);
+  }
+  ~Key() {
+    if (status_ == ERROR_SUCCESS) RegCloseKey(key_);
+  }
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  operator HKEY() const { return key_; }
+  LONG status() const { return status_; }
+  DWORD disposition() const { return disposition_; }
+
+ private:
+  HKEY key_ = 0;
+  LONG status_;
+  DWORD disposition_ = 0;
+};
+
+LONG SetString(HKEY key, const char* name, const std::string& value) {
+  return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>(value.size() + 1));
+}
+
+LONG SetDword(HKEY key, const char* name, DWORD value) {
+  return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+std::string GetString(HKEY key, const char* name) {
+  char buf[256] = {};
+  DWORD size = sizeof buf;
+  DWORD type = 0;
+  if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) != ERROR_SUCCESS) {
+    return "<missing>";
+  }
+  return buf;
+}
+
+std::vector<std::string> ValueNames(HKEY key) {
+  std::vector<std::string> names;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.emplace_back(name, size);
+  }
+  return names;
+}
+
+std::vector<std::string> SubkeyNames(HKEY key) {
+  std::vector<std::string> names;
+  char name[256];
+  for (DWORD i = 0;; ++i) {
+    DWORD size = sizeof name;
+    if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    names.emplace_back(name, size);
+  }
+  return names;
+}
+
+LONG OpenResult(const char* path, HKEY parent = HKEY_LOCAL_MACHINE) {
+  HKEY key = 0;
+  const LONG r = RegOpenKeyExA(parent, path, 0, KEY_READ, &key);
+  if (r == ERROR_SUCCESS) RegCloseKey(key);
+  return r;
+}
+
+TEST(Registry, KeysMatchWithoutRegardToCaseAndKeepTheirFirstSpelling) {
+  testsupport::TempMachineRoot root;
+  Key created("Software\\Veltra\\Tarn 8 Midi");
+  ASSERT_EQ(created.status(), ERROR_SUCCESS);
+  EXPECT_EQ(created.disposition(), DWORD(REG_CREATED_NEW_KEY));
+  struct Case {
+    const char* path;
+    LONG result;
+  } cases[] = {
+      {"Software\\Veltra\\Tarn 8 Midi", ERROR_SUCCESS}, {"SOFTWARE\\VELTRA\\TARN 8 MIDI", ERROR_SUCCESS},
+      {"software\\veltra\\tarn 8 midi\\", ERROR_SUCCESS}, {"Software\\Veltra\\Tarn", ERROR_FILE_NOT_FOUND},
+      {"\\Software", ERROR_BAD_PATHNAME},                 {"Software\\\\Veltra", ERROR_BAD_PATHNAME},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenResult(c.path), c.result) << c.path;
+  EXPECT_EQ(OpenResult("Software", HKEY_CURRENT_USER), ERROR_FILE_NOT_FOUND);  // roots are apart
+
+  Key again("SOFTWARE\\veltra");
+  EXPECT_EQ(again.disposition(), DWORD(REG_OPENED_EXISTING_KEY));
+  Key software("software");
+  EXPECT_EQ(SubkeyNames(software), std::vector<std::string>{"Veltra"});
+}
+
+TEST(Registry, ValuesKeepCreationOrderAndFirstSpelling) {
+  testsupport::TempMachineRoot root;
+  Key key("Software\\Order");
+  for (const char* name : {"Zeta", "alpha", "Mid", "", "ALPHA"}) ASSERT_EQ(SetString(key, name, name), ERROR_SUCCESS);
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"Zeta", "alpha", "Mid", ""}));
+  EXPECT_EQ(GetString(key, "Alpha"), "ALPHA");
+  // The default value: a null name and an empty one are the same.
+  EXPECT_EQ(GetString(key, nullptr), "");
+  ASSERT_EQ(SetString(key, nullptr, "dflt"), ERROR_SUCCESS);
+  EXPECT_EQ(GetString(key, ""), "dflt");
+  ASSERT_EQ(RegDeleteValueA(key, "zeta"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(key, "zeta"), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(SetString(key, "Zeta", "back"), ERROR_SUCCESS);  // a new value goes to the end
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"alpha", "Mid", "", "Zeta"}));
+}
+
+TEST(Registry, SubkeysEnumerateByName) {
+  testsupport::TempMachineRoot root;
+  Key parent("Enum");
+  for (const char* name : {"b", "C", "a", "B2"}) Key child(name, parent);
+  EXPECT_EQ(SubkeyNames(parent), (std::vector<std::string>{"a", "b", "B2", "C"}));
+  char small[2];
+  DWORD size = sizeof small;
+  EXPECT_EQ(RegEnumKeyExA(parent, 2, small, &size, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  size = sizeof small;
+  EXPECT_EQ(RegEnumKeyExA(parent, 4, small, &size, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+}
+
+TEST(Registry, QueryFollowsTheBufferRules) {
+  testsupport::TempMachineRoot root;
+  Key key("Data");
+  ASSERT_EQ(SetString(key, "Str", "hello"), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(key, "Num", 0x2A), ERROR_SUCCESS);
+  const BYTE bytes[] = {1, 0, 2};
+  ASSERT_EQ(RegSetValueExA(key, "Bin", 0, REG_BINARY, bytes, sizeof bytes), ERROR_SUCCESS);
+  // Counted without its terminator, a string still reads back with one.
+  ASSERT_EQ(RegSetValueExA(key, "Short", 0, REG_SZ, reinterpret_cast<const BYTE*>("abc"), 3), ERROR_SUCCESS);
+
+  struct Case {
+    const char* name;
+    bool withBuffer;
+    DWORD bufferSize;
+    LONG result;
+    DWORD type;
+    DWORD sizeOut;
+  } cases[] = {
+      {"Str", false, 0, ERROR_SUCCESS, REG_SZ, 6},     {"str", true, 6, ERROR_SUCCESS, REG_SZ, 6},
+      {"Str", true, 5, ERROR_MORE_DATA, REG_SZ, 6},    {"Num", true, 4, ERROR_SUCCESS, REG_DWORD, 4},
+      {"Bin", true, 3, ERROR_SUCCESS, REG_BINARY, 3},  {"Short", true, 16, ERROR_SUCCESS, REG_SZ, 4},
+      {"None", true, 16, ERROR_FILE_NOT_FOUND, 0, 16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BYTE buf[16] = {};
+    DWORD type = 0;
+    DWORD size = c.bufferSize;
+    EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, &type, c.withBuffer ? buf : nullptr, &size), c.result);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(size, c.sizeOut);
+  }
+  BYTE buf[4];
+  EXPECT_EQ(RegQueryValueExA(key, "Str", nullptr, nullptr, buf, nullptr), ERROR_INVALID_PARAMETER);
+  const BYTE three[3] = {};
+  EXPECT_EQ(RegSetValueExA(key, "Bad", 0, REG_DWORD, three, 3), ERROR_INVALID_PARAMETER);
+
+  DWORD subKeys = 9, values = 0, maxName = 0, maxData = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, &maxName,
+                             &maxData, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 0u);
+  EXPECT_EQ(values, 4u);
+  EXPECT_EQ(maxName, 5u);
+  EXPECT_EQ(maxData, 6u);
+}
+
+TEST(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeTakesEverything) {
+  testsupport::TempMachineRoot root;
+  {
+    Key leaf("Tree\\Mid\\Leaf");
+    SetString(leaf, "v", "x");
+  }
+  struct Case {
+    const char* what;
+    std::function<LONG()> call;
+    LONG result;
+  } cases[] = {
+      {"delete key with subkeys", [] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Tree\\Mid"); }, ERROR_ACCESS_DENIED},
+      {"delete a root", [] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, ""); }, ERROR_ACCESS_DENIED},
+      {"delete missing key", [] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Nope"); }, ERROR_FILE_NOT_FOUND},
+      {"delete leaf", [] { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, "TREE\\mid\\leaf"); }, ERROR_SUCCESS},
+      {"leaf gone", [] { return OpenResult("Tree\\Mid\\Leaf"); }, ERROR_FILE_NOT_FOUND},
+      {"tree missing", [] { return RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Nope"); }, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.result) << c.what;
+
+  {
+    Key deep("Tree\\Mid\\Deep\\Deeper");
+    SetString(deep, "v", "x");
+  }
+  ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "tree"), ERROR_SUCCESS);
+  EXPECT_EQ(OpenResult("Tree"), ERROR_FILE_NOT_FOUND);
+
+  // Without a subkey, delete-tree empties the key and keeps it.
+  Key kept("Kept");
+  SetString(kept, "v", "x");
+  Key child("Child", kept);
+  ASSERT_EQ(RegDeleteTreeA(kept, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(OpenResult("Kept"), ERROR_SUCCESS);
+  EXPECT_TRUE(ValueNames(kept).empty());
+  EXPECT_TRUE(SubkeyNames(kept).empty());
+}
+
+TEST(Registry, HandlesFailCleanly) {
+  testsupport::TempMachineRoot root;
+  Key readOnly("Ro", HKEY_LOCAL_MACHINE, KEY_READ);
+  EXPECT_EQ(SetString(readOnly, "v", "x"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(SetString(0x12345, "v", "x"), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(0x12345), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+
+  // Deleted by another process while open here.
+  Key doomed("Doomed\\Inner");
+  ASSERT_EQ(SetString(doomed, "v", "x"), ERROR_SUCCESS);
+  const auto r = testsupport::RunProgram("tarnreg", {"--root", root.path().string(), "delete", "HKLM\\Doomed"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(SetString(doomed, "v", "y"), ERROR_KEY_DELETED);
+  EXPECT_EQ(GetString(doomed, "v"), "<missing>");
+  EXPECT_EQ(RegDeleteValueA(doomed, "v"), ERROR_KEY_DELETED);
+  HKEY sub = 0;
+  EXPECT_EQ(RegCreateKeyExA(doomed, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_KEY_DELETED);
+  Key recreated("Doomed\\Inner");  // the same name again is another key
+  EXPECT_EQ(SetString(doomed, "v", "y"), ERROR_KEY_DELETED);
+
+  // A handle from another machine root is no handle in this one.
+  Key old("Old");
+  testsupport::TempMachineRoot other;
+  EXPECT_EQ(SetString(old, "v", "x"), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, TransactionCommitsAllOrNothing) {
+  testsupport::TempMachineRoot root;
+  Key key("Placement");
+  {
+    registry::Transaction t;
+    ASSERT_EQ(t.status(), ERROR_SUCCESS);
+    SetDword(key, "Top", 1);
+    SetDword(key, "Left", 2);
+  }  // not committed
+  EXPECT_TRUE(ValueNames(key).empty());
+  {
+    registry::Transaction t;
+    SetDword(key, "Top", 1);
+    {
+      registry::Transaction inner;  // joins the outer one
+      SetDword(key, "Left", 2);
+      EXPECT_EQ(inner.Commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(t.Commit(), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(ValueNames(key), (std::vector<std::string>{"Top", "Left"}));
+}
+
+TEST(Registry, DatabaseIsPrivateToTheUser) {
+  testsupport::TempMachineRoot root;
+  Key key("x");
+  ASSERT_EQ(SetString(key, "v", "x"), ERROR_SUCCESS);
+  for (const char* name : {"registry.db", "registry.db-wal"}) {
+    struct stat st {};
+    ASSERT_EQ(stat((root.path() / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+  }
+}
+
+std::string FileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Registry, DamagedOrUnreadableDatabaseIsAnErrorAndStaysAsItIs) {
+  struct Case {
+    const char* what;
+    std::string content;
+    fs::perms mode;
+    LONG error;
+  } cases[] = {
+      {"damaged", std::string(8192, 'x'), fs::perms::owner_read | fs::perms::owner_write, ERROR_BADDB},
+      {"half a database", "SQLite format 3" + std::string(1, '\0') + std::string(200, '\x7f'),
+       fs::perms::owner_read | fs::perms::owner_write, ERROR_BADDB},
+      {"unreadable", "", fs::perms::none, ERROR_CANTOPEN},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempMachineRoot root;
+    const fs::path db = root.path() / "registry.db";
+    std::ofstream(db, std::ios::binary) << c.content;
+    fs::permissions(db, c.mode);
+    HKEY key = 0;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              c.error);
+    EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "v", "x"), c.error);
+    EXPECT_EQ(GetString(HKEY_CURRENT_USER, "v"), "<missing>");
+    EXPECT_FALSE(registry::LastErrorDetail().empty());
+    fs::permissions(db, fs::perms::owner_read);
+    EXPECT_EQ(FileBytes(db), c.content);
+  }
+}
+
+// A running child whose standard output is read line by line.
+class Writer {
+ public:
+  Writer(const fs::path& root, const char* key, const char* prefix, int count) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    const std::string path = testsupport::ProgramPath("registry_test_child");
+    std::vector<std::string> args{path, "write", root.string(), key, prefix, std::to_string(count)};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    out_ = fdopen(fds[0], "r");
+  }
+  ~Writer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ != nullptr) fclose(out_);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // The number of the last write reported, reading until `until` or the end; -1 when none.
+  long ReadUntil(long until) {
+    char line[64];
+    while (last_ < until && out_ != nullptr && fgets(line, sizeof line, out_) != nullptr) last_ = std::atol(line);
+    return last_;
+  }
+  void Kill() { kill(pid_, SIGKILL); }
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+  long last_ = -1;
+};
+
+TEST(Registry, TwoProcessesWritingAtOnceLoseNothing) {
+  testsupport::TempMachineRoot root;
+  {
+    Key key("Shared");  // made beforehand, so both writers start on their values at once
+  }
+  Writer a(root.path(), "Shared", "a", 1000);
+  Writer b(root.path(), "Shared", "b", 1000);
+  EXPECT_EQ(a.ReadUntil(999), 999);
+  EXPECT_EQ(b.ReadUntil(999), 999);
+  EXPECT_EQ(a.Wait(), 0);
+  EXPECT_EQ(b.Wait(), 0);
+  Key key("Shared");
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
+                             nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 2000u);
+  for (const char* prefix : {"a", "b"}) {
+    for (DWORD i = 0; i < 1000; i += 111) {
+      DWORD v = 0, size = sizeof v;
+      const std::string name = prefix + std::to_string(i);
+      EXPECT_EQ(RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+                ERROR_SUCCESS);
+      EXPECT_EQ(v, i);
+    }
+  }
+}
+
+TEST(Registry, AWriterKilledMidLoopLosesNoCompletedWrite) {
+  testsupport::TempMachineRoot root;
+  long completed = -1;
+  {
+    Writer w(root.path(), "Killed", "v", 1000000);
+    ASSERT_GE(w.ReadUntil(300), 300);
+    w.Kill();
+    completed = w.ReadUntil(LONG_MAX);  // whatever it reported before it died
+    w.Wait();
+  }
+  HKEY key = 0;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Killed", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  for (long i = 0; i <= completed; ++i) {
+    DWORD v = 0, size = sizeof v;
+    const std::string name = "v" + std::to_string(i);
+    ASSERT_EQ(RegQueryValueExA(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+              ERROR_SUCCESS) << name;
+    EXPECT_EQ(v, static_cast<DWORD>(i));
+  }
+  EXPECT_EQ(SetString(key, "after", "x"), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+}  // namespace

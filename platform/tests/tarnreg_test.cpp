@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "testsupport/child.h"
+#include "testsupport/temp_root.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTree =
+    "REGEDIT4\n"
+    "\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Veltra\\Tarn]\n"
+    "@=\"default \\\"quoted\\\" c:\\\\path\"\n"
+    "\"Zeta\"=dword:0000002a\n"
+    "\"alpha\"=hex:01,02,\\\n"
+    "  ff\n"
+    "\"Multi\"=hex(7):61,00,00\n"
+    "\n"
+    "[HKEY_CURRENT_USER\\software\\Veltra\\Tarn 8 Midi\\Tarn 8 Midi Analog Inputs]\n"
+    "\"Top\"=dword:00000010\n";
+
+testsupport::ChildResult Tarnreg(const fs::path& root, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--root", root.string()});
+  return testsupport::RunProgram("tarnreg", args);
+}
+
+fs::path WriteFile(const fs::path& dir, const std::string& text) {
+  const fs::path p = dir / "in.reg";
+  std::ofstream(p, std::ios::binary) << text;
+  return p;
+}
+
+TEST(Tarnreg, ExportImportExportGivesTheSameText) {
+  testsupport::TempMachineRoot first;
+  testsupport::TempMachineRoot second;
+  auto r = Tarnreg(first.path(), {"import", WriteFile(first.path(), kTree).string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto exported = Tarnreg(first.path(), {"export"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  EXPECT_NE(exported.out.find("\"alpha\"=hex:01,02,ff\n"), std::string::npos) << exported.out;
+  r = Tarnreg(second.path(), {"import", WriteFile(second.path(), exported.out).string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Tarnreg(second.path(), {"export"}).out, exported.out);
+}
+
+TEST(Tarnreg, QueryAndDelete) {
+  testsupport::TempMachineRoot root;
+  ASSERT_EQ(Tarnreg(root.path(), {"import", WriteFile(root.path(), kTree).string()}).exitCode, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+  } cases[] = {
+      {{"query", "HKLM\\software\\veltra\\tarn", "zeta"}, 0, "42\n"},
+      {{"query", "HKLM\\software\\veltra\\tarn", ""}, 0, "default \"quoted\" c:\\path\n"},
+      {{"query", "HKEY_LOCAL_MACHINE\\Software"}, 0, "Veltra\\\n"},
+      {{"delete", "HKLM\\Software\\Veltra\\Tarn", "Zeta"}, 0, ""},
+      {{"query", "HKLM\\Software\\Veltra\\Tarn", "Zeta"}, 1, ""},
+      {{"delete", "HKLM\\Software\\Veltra"}, 0, ""},
+      {{"query", "HKLM\\Software\\Veltra\\Tarn"}, 1, ""},
+      {{"delete", "HKLM\\Nope"}, 1, ""},
+      {{"query", "HKXX\\Software"}, 1, ""},
+  };
+  for (const auto& c : cases) {
+    const auto r = Tarnreg(root.path(), c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[1] << " " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+    if (c.exitCode != 0) {
+      EXPECT_NE(r.err.find("tarnreg: "), std::string::npos);
+    }
+  }
+}
+
+TEST(Tarnreg, AFileWithAnErrorChangesNothingAndNamesTheLine) {
+  testsupport::TempMachineRoot root;
+  struct Case {
+    std::string text;
+    std::string where;
+  } cases[] = {
+      {"REGEDIT4\n\n[HKLM\\A]\n\"x\"=dword:1\n\"y\"=dword:zz\n", ":5: bad dword"},
+      {"REGEDIT4\n\"x\"=\"outside\"\n", ":2: value outside a key"},
+      {"REGEDIT4\n[HKEY_NOWHERE\\A]\n", ":2: unknown root key"},
+      {"[HKLM\\A]\n\"x\"=\"1\"\n", ":1: not a REGEDIT4 file"},
+      {"REGEDIT4\n[HKLM\\A]\n\"x\"=hex:1,2\n", ":3: bad hex data"},
+  };
+  for (const auto& c : cases) {
+    const auto r = Tarnreg(root.path(), {"import", WriteFile(root.path(), c.text).string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.where), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Tarnreg(root.path(), {"export"}).out, "REGEDIT4\n\n");
+}
+
+TEST(Tarnreg, BadArgumentsAndBadDatabases) {
+  testsupport::TempMachineRoot root;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"frobnicate"}, {"query"}, {"import"}, {"delete", "a", "b", "c"}}) {
+    const auto r = Tarnreg(root.path(), args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find("usage: tarnreg"), std::string::npos);
+  }
+  std::ofstream(root.path() / "registry.db") << std::string(4096, 'z');
+  const auto r = Tarnreg(root.path(), {"export"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("damaged"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("registry.db"), std::string::npos) << r.err;
+}
+
+}  // namespace
