@@ -1,0 +1,316 @@
+// The window of a form: frame, title, icon, state, size limits, stay-on-top, modality, the
+// keys Enter, Escape and Alt+Space, and the form's own system menu.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QWindow>
+
+#include "forms/forms.h"
+#include "forms/guard.h"
+#include "forms/qt/icons.h"
+#include "forms/qt/qt_peer.h"
+#include "forms/qt_bridge.h"
+#include "forms/stdctrls.h"
+#include "forms/sysmenu_internal.h"
+#include "forms/winpos.h"
+#include "platform/user/user.h"
+
+namespace {
+
+class FormPeer;
+
+class FormWidget : public QWidget {
+ public:
+  FormWidget(TForm* form, FormPeer* peer) : form_(form), peer_(peer) {}
+  TForm* Form() const { return form_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+ private:
+  TForm* form_;
+  FormPeer* peer_;
+};
+
+Qt::WindowFlags FlagsOf(const TForm* form) {
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+  const bool dialog = form->BorderStyle() == bsDialog;
+  const bool sizeable = form->BorderStyle() == bsSizeable || form->BorderStyle() == bsSizeToolWin;
+  if (form->BorderStyle() == bsNone) flags = Qt::Window | Qt::FramelessWindowHint;
+  if (form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin) flags |= Qt::Tool;
+  if (form->BorderIcons() & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if ((form->BorderIcons() & biMinimize) && !dialog) flags |= Qt::WindowMinimizeButtonHint;
+  if ((form->BorderIcons() & biMaximize) && sizeable) flags |= Qt::WindowMaximizeButtonHint;
+  if (form->TopMost()) flags |= Qt::WindowStaysOnTopHint;
+  return flags;
+}
+
+class FormPeer : public QtPeer {
+ public:
+  explicit FormPeer(TForm* form) : QtPeer(form, nullptr, false), form_(form) {}
+
+  // The widget needs the peer, so it is made after the base.
+  static std::unique_ptr<FormPeer> Make(TForm* form) {
+    auto peer = std::make_unique<FormPeer>(form);
+    auto* widget = new FormWidget(form, peer.get());
+    peer->SetWidget(widget);
+    // Alt+Space opens the form's menu before any control sees the key.
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), widget);
+    QObject::connect(shortcut, &QShortcut::activated, [form] {
+      RunGuarded(form, [form] { form->Perform(WM_SYSCOMMAND, SC_KEYMENU, ' '); });
+    });
+    return peer;
+  }
+
+  bool Applying() const { return applying_; }
+
+  // A size the window got from outside (the user, the window manager): asks the form for its
+  // limits again and keeps the window inside them.
+  void ExternalGeometry() {
+    QWidget* w = Widget();
+    UpdateFrame();
+    const MINMAXINFO limits = form_->SizeLimits();
+    const QSize size = w->size();
+    const QSize frame(form_->Width() - form_->ClientWidth(), form_->Height() - form_->ClientHeight());
+    const QSize bounded = Sizeable()
+                              ? size.expandedTo(MinClient(limits) - frame).boundedTo(MaxClient(limits) - frame)
+                              : QSize(form_->ClientWidth(), form_->ClientHeight());
+    if (bounded != size && form_->WindowState() != wsMinimized) {
+      applying_ = true;
+      SetLimits(limits);
+      w->resize(bounded);
+      applying_ = false;
+    }
+    const QPoint pos = w->pos();
+    form_->PeerMovedOrResized(pos.x(), pos.y(), bounded.width(), bounded.height());
+  }
+
+  void UpdateFrame() {
+    const QRect frame = Widget()->frameGeometry();
+    const QRect client = Widget()->geometry();
+    form_->PeerFrameExtents(client.left() - frame.left(), client.top() - frame.top(),
+                            frame.right() - client.right(), frame.bottom() - client.bottom());
+  }
+
+  void Focus() override {
+    QWidget* w = Widget();
+    if (!w || !w->isVisible()) return;
+    w->raise();
+    w->activateWindow();
+  }
+
+  bool HasFocus() const override { return Widget() && Widget()->isActiveWindow(); }
+
+  bool HandleMouse(QMouseEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress && event->button() == Qt::RightButton &&
+        !form_->TakesRightClick()) {
+      const QPoint global = event->globalPosition().toPoint();
+      TForm* form = form_;
+      RunGuarded(form, [form, global] { form->ShowSystemMenu(global.x(), global.y()); });
+      return true;
+    }
+    return QtPeer::HandleMouse(event);
+  }
+
+ protected:
+  void AttachToParent() override {}
+
+  void ApplyOwn(TPeerProp prop) override {
+    QWidget* w = Widget();
+    switch (prop) {
+      case TPeerProp::Text: w->setWindowTitle(ToQText(form_->Caption())); break;
+      case TPeerProp::Color: w->setAutoFillBackground(true); break;
+      case TPeerProp::Window: ApplyWindow(); break;
+      default: break;
+    }
+  }
+
+  void ApplyBounds() override {
+    QWidget* w = Widget();
+    SetLimits(form_->AppliedLimits());
+    w->move(form_->Left(), form_->Top());
+    w->resize(form_->ClientWidth(), form_->ClientHeight());
+  }
+
+  void ApplyVisible() override {
+    QWidget* w = Widget();
+    if (!form_->Visible()) {
+      w->hide();
+      return;
+    }
+    ApplyBounds();
+    ShowInState();
+    UpdateFrame();
+  }
+
+ private:
+  static QSize MinClient(const MINMAXINFO& limits) {
+    return QSize(std::max<int>(0, limits.ptMinTrackSize.x), std::max<int>(0, limits.ptMinTrackSize.y));
+  }
+
+  static QSize MaxClient(const MINMAXINFO& limits) {
+    return QSize(std::min<int>(QWIDGETSIZE_MAX, std::max<int>(1, limits.ptMaxTrackSize.x)),
+                 std::min<int>(QWIDGETSIZE_MAX, std::max<int>(1, limits.ptMaxTrackSize.y)));
+  }
+
+  bool Sizeable() const {
+    return form_->BorderStyle() == bsSizeable || form_->BorderStyle() == bsSizeToolWin;
+  }
+
+  // Track sizes are outer sizes; the widget's limits are client sizes.
+  void SetLimits(const MINMAXINFO& limits) {
+    QWidget* w = Widget();
+    const QSize frame(form_->Width() - form_->ClientWidth(), form_->Height() - form_->ClientHeight());
+    if (Sizeable()) {
+      w->setMinimumSize((MinClient(limits) - frame).expandedTo(QSize(0, 0)));
+      w->setMaximumSize((MaxClient(limits) - frame).expandedTo(QSize(1, 1)));
+    } else {
+      w->setFixedSize(form_->ClientWidth(), form_->ClientHeight());
+    }
+  }
+
+  void ShowInState() {
+    QWidget* w = Widget();
+    switch (form_->WindowState()) {
+      case wsMinimized: w->showMinimized(); break;
+      case wsMaximized: {
+        // Where and how large the form says a maximised window is (outer values).
+        const MINMAXINFO& limits = form_->AppliedLimits();
+        const QSize frame(form_->Width() - form_->ClientWidth(), form_->Height() - form_->ClientHeight());
+        const QSize size = QSize(limits.ptMaxSize.x, limits.ptMaxSize.y).boundedTo(MaxClient(limits)) - frame;
+        w->setWindowState(Qt::WindowMaximized);
+        w->show();
+        w->move(limits.ptMaxPosition.x, limits.ptMaxPosition.y);
+        w->resize(size.expandedTo(QSize(1, 1)));
+        break;
+      }
+      default:
+        if (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) w->setWindowState(Qt::WindowNoState);
+        w->show();
+        break;
+    }
+  }
+
+  void ApplyWindow() {
+    QWidget* w = Widget();
+    const Qt::WindowFlags flags = FlagsOf(form_);
+    const Qt::WindowModality modality = form_->Modal() ? Qt::ApplicationModal : Qt::NonModal;
+    if (flags != w->windowFlags() || modality != w->windowModality()) {
+      const bool shown = w->isVisible();
+      w->setWindowFlags(flags);
+      w->setWindowModality(modality);
+      if (shown) {
+        // Changing the flags hides the window; it comes back without taking the focus.
+        w->setAttribute(Qt::WA_ShowWithoutActivating);
+        w->show();
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+      }
+    }
+    w->setWindowIcon(form_->Icon() ? IconForName(IconName(form_->Icon())) : QIcon());
+    if (w->isVisible()) {
+      ApplyBounds();
+      ShowInState();
+    }
+  }
+
+  TForm* form_;
+};
+
+void FormWidget::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  form_->PeerCloseRequested();
+}
+
+void FormWidget::moveEvent(QMoveEvent*) {
+  if (!peer_->Applying() && isVisible()) peer_->ExternalGeometry();
+}
+
+void FormWidget::resizeEvent(QResizeEvent*) {
+  if (!peer_->Applying() && isVisible()) peer_->ExternalGeometry();
+}
+
+void FormWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange) {
+    form_->PeerActivated(isActiveWindow());
+  } else if (event->type() == QEvent::WindowStateChange) {
+    const Qt::WindowStates state = windowState();
+    form_->PeerStateChanged(state & Qt::WindowMinimized   ? wsMinimized
+                            : state & Qt::WindowMaximized ? wsMaximized
+                                                          : wsNormal);
+  }
+  QWidget::changeEvent(event);
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* event) {
+  TForm* form = form_;
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool escape = event->key() == Qt::Key_Escape;
+  if (enter || escape) {
+    if (TButton* button = form->FindDialogButton(escape)) {
+      RunGuarded(button, [button] { button->Click(); });
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+QPointer<QMenu> openSystemMenu;
+
+}  // namespace
+
+std::unique_ptr<TControlPeer> TForm::CreatePeer() { return FormPeer::Make(this); }
+
+namespace qt_bridge {
+
+void ShowSystemMenu(HWND form, int x, int y) {
+  const std::vector<SystemMenuEntry> entries = SystemMenuEntries(form);
+  if (entries.empty()) return;
+  delete openSystemMenu;
+  openSystemMenu = new QMenu(WidgetOf(FindControl(form)));
+  bool separatorDue = false;
+  for (const SystemMenuEntry& e : entries) {
+    // Separators only between entries, never two in a row.
+    if (e.flags & MF_SEPARATOR) {
+      separatorDue = !openSystemMenu->actions().isEmpty();
+      continue;
+    }
+    if (separatorDue) openSystemMenu->addSeparator();
+    separatorDue = false;
+    QAction* action = openSystemMenu->addAction(QString::fromStdString(e.text));
+    action->setCheckable(e.flags & MF_CHECKED);
+    action->setChecked(e.flags & MF_CHECKED);
+    action->setEnabled(!(e.flags & (MF_GRAYED | MF_DISABLED)));
+    const UINT id = e.id;
+    QObject::connect(action, &QAction::triggered, [form, id] { PostMessageA(form, WM_SYSCOMMAND, id, 0); });
+  }
+  openSystemMenu->popup(QPoint(x, y));
+}
+
+TForm* FocusedForm() {
+  auto* active = dynamic_cast<FormWidget*>(QApplication::activeWindow());
+  return active ? active->Form() : nullptr;
+}
+
+}  // namespace qt_bridge
+
+LONG GetWindowLongA(HWND hwnd, int index) {
+  QWidget* w = WidgetOf(FindControl(hwnd));
+  if (!w) return 0;
+  if (index == GWL_EXSTYLE) return (w->windowFlags() & Qt::WindowStaysOnTopHint) ? WS_EX_TOPMOST : 0;
+  if (index != GWL_STYLE) return 0;
+  LONG style = 0;
+  if (w->isVisible()) style |= WS_VISIBLE;
+  if (!w->isEnabled()) style |= WS_DISABLED;
+  if (w->windowState() & Qt::WindowMinimized) style |= WS_MINIMIZE;
+  if (w->windowState() & Qt::WindowMaximized) style |= WS_MAXIMIZE;
+  return style;
+}

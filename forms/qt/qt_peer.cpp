@@ -1,0 +1,284 @@
+#include "forms/qt/qt_peer.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "forms/forms.h"
+#include "forms/guard.h"
+#include "forms/menus.h"
+
+namespace {
+
+class MouseFilter : public QObject {
+ public:
+  explicit MouseFilter(QtPeer* peer) : peer_(peer) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != peer_->Widget()) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        return peer_->HandleMouse(static_cast<QMouseEvent*>(event));
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+        peer_->HandleFocus(event->type() == QEvent::FocusIn);
+        return false;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QtPeer* peer_;
+};
+
+TMouseButton ToButton(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+  }
+}
+
+TShiftState ToShift(const QMouseEvent* event) {
+  TShiftState shift = 0;
+  const auto mods = event->modifiers();
+  if (mods & Qt::ShiftModifier) shift |= ssShift;
+  if (mods & Qt::AltModifier) shift |= ssAlt;
+  if (mods & Qt::ControlModifier) shift |= ssCtrl;
+  const auto buttons = event->buttons() | event->button();
+  if (buttons & Qt::LeftButton) shift |= ssLeft;
+  if (buttons & Qt::RightButton) shift |= ssRight;
+  if (buttons & Qt::MiddleButton) shift |= ssMiddle;
+  return shift;
+}
+
+}  // namespace
+
+QColor ToQColor(TColor color) {
+  const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color));
+  return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                static_cast<int>((rgb >> 16) & 0xFF));
+}
+
+QFont ToQFont(const TFont& font) {
+  QFont f(QString::fromStdString(font.Name()));
+  f.setPixelSize(font.PixelHeight());
+  f.setBold(font.Style() & fsBold);
+  f.setItalic(font.Style() & fsItalic);
+  f.setUnderline(font.Style() & fsUnderline);
+  f.setStrikeOut(font.Style() & fsStrikeOut);
+  return f;
+}
+
+QString ToQText(const std::string& text) { return QString::fromStdString(text); }
+
+Qt::CursorShape ToQCursor(TCursor cursor) {
+  switch (cursor) {
+    case crNone: return Qt::BlankCursor;
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crNo: return Qt::ForbiddenCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+QtPeer* QtPeerOf(const TControl* control) {
+  return control ? static_cast<QtPeer*>(control->Peer()) : nullptr;
+}
+
+QWidget* WidgetOf(const TControl* control) {
+  QtPeer* peer = QtPeerOf(control);
+  return peer ? peer->Widget() : nullptr;
+}
+
+QtPeer::QtPeer(TControl* control, QWidget* widget, bool painted)
+    : control_(control), painted_(painted), filter_(std::make_unique<MouseFilter>(this)) {
+  if (widget) SetWidget(widget);
+}
+
+void QtPeer::SetWidget(QWidget* widget) {
+  widget_ = widget;
+  widget->installEventFilter(filter_.get());
+}
+
+QtPeer::~QtPeer() {
+  if (widget_) {
+    widget_->removeEventFilter(filter_.get());
+    delete widget_.data();
+  }
+}
+
+void QtPeer::AttachToParent() {
+  QtPeer* parent = QtPeerOf(control_->Parent());
+  widget_->setParent(parent ? parent->Container() : nullptr);
+}
+
+void QtPeer::ApplyAll() {
+  AttachToParent();
+  for (TPeerProp prop : {TPeerProp::Font, TPeerProp::Color, TPeerProp::Text, TPeerProp::Look,
+                         TPeerProp::Items, TPeerProp::Value, TPeerProp::Hint, TPeerProp::Cursor,
+                         TPeerProp::Enabled, TPeerProp::Window, TPeerProp::Bounds,
+                         TPeerProp::Visible})
+    Apply(prop);
+}
+
+void QtPeer::Reparent() {
+  AttachToParent();
+  ApplyBounds();
+  ApplyVisible();
+}
+
+void QtPeer::Apply(TPeerProp prop) {
+  if (!widget_) return;
+  applying_ = true;
+  switch (prop) {
+    case TPeerProp::Bounds: ApplyBounds(); break;
+    case TPeerProp::Visible: ApplyVisible(); break;
+    case TPeerProp::Enabled: widget_->setEnabled(control_->Enabled()); break;
+    case TPeerProp::Font:
+      widget_->setFont(ToQFont(*control_->Font()));
+      ApplyPalette();
+      ApplyOwn(prop);
+      break;
+    case TPeerProp::Color:
+      ApplyPalette();
+      ApplyOwn(prop);
+      break;
+    case TPeerProp::Hint:
+      widget_->setToolTip(control_->ShowHint() ? ToQText(control_->Hint()) : QString());
+      break;
+    case TPeerProp::Cursor:
+      if (control_->Cursor() == crDefault)
+        widget_->unsetCursor();
+      else
+        widget_->setCursor(ToQCursor(control_->Cursor()));
+      break;
+    case TPeerProp::ZOrder: widget_->raise(); break;
+    default: ApplyOwn(prop); break;
+  }
+  applying_ = false;
+  if (painted_) widget_->update();
+}
+
+void QtPeer::ApplyPalette() {
+  QPalette palette = widget_->palette();
+  const QColor text = ToQColor(control_->Font()->Color());
+  const QColor back = ToQColor(control_->Color());
+  palette.setColor(QPalette::WindowText, text);
+  palette.setColor(QPalette::ButtonText, text);
+  palette.setColor(QPalette::Text, text);
+  palette.setColor(QPalette::Window, back);
+  widget_->setPalette(palette);
+}
+
+void QtPeer::ApplyBounds() {
+  widget_->setGeometry(control_->Left(), control_->Top(), control_->Width(), control_->Height());
+}
+
+void QtPeer::ApplyVisible() { widget_->setVisible(control_->Visible()); }
+
+void QtPeer::Invalidate() {
+  if (widget_) widget_->update();
+}
+
+void QtPeer::Focus() {
+  if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+}
+
+bool QtPeer::HasFocus() const { return widget_ && widget_->hasFocus(); }
+
+bool QtPeer::HandleMouse(QMouseEvent* event) {
+  const TMouseButton button = ToButton(event->button());
+  const TShiftState shift = ToShift(event);
+  const int x = static_cast<int>(event->position().x());
+  const int y = static_cast<int>(event->position().y());
+  TControl* control = control_;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      RunGuarded(control, [&] { control->MouseDown(button, shift, x, y); });
+      if (button == mbRight) {
+        if (TPopupMenu* menu = control->PopupMenu()) {
+          const QPoint global = event->globalPosition().toPoint();
+          RunGuarded(control, [&] { menu->Popup(global.x(), global.y()); });
+          return true;
+        }
+        // Drawn controls decide in their widget; Qt's own widgets would pass it on.
+        return !painted_ && control->TakesRightClick();
+      }
+      leftPressed_ = button == mbLeft;
+      return painted_;
+    case QEvent::MouseButtonRelease: {
+      const bool click = button == mbLeft && leftPressed_ && ClickOnRelease() &&
+                         widget_->rect().contains(event->position().toPoint());
+      leftPressed_ = false;
+      RunGuarded(control, [&] { control->MouseUp(button, shift, x, y); });
+      if (click) RunGuarded(control, [&] { control->Click(); });
+      return painted_;
+    }
+    case QEvent::MouseButtonDblClick:
+      leftPressed_ = false;
+      RunGuarded(control, [&] {
+        control->DblClick();
+        control->MouseDown(button, shift | ssDouble, x, y);
+      });
+      return painted_;
+    case QEvent::MouseMove:
+      RunGuarded(control, [&] { control->MouseMove(shift, x, y); });
+      return false;
+    default:
+      return false;
+  }
+}
+
+void QtPeer::HandleFocus(bool entered) {
+  auto* control = dynamic_cast<TWinControl*>(control_);
+  if (!control) return;
+  const TNotifyEvent& handler = entered ? control->OnEnter : control->OnExit;
+  if (handler) RunGuarded(control, [&] { handler(control); });
+}
+
+PaintedWidget::PaintedWidget(TControl* control, std::function<void(QPainter&)> paint)
+    : control_(control), paint_(std::move(paint)) {}
+
+void PaintedWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint_(painter);
+  painter.end();
+  control_->Paint();
+}
+
+void PaintedWidget::mousePressEvent(QMouseEvent* event) {
+  // A right click that the control does not take goes on to its parent, up to the form.
+  if (event->button() == Qt::RightButton && !control_->TakesRightClick())
+    event->ignore();
+  else
+    event->accept();
+}
+
+void DrawFrame3D(QPainter& painter, QRect& rect, bool raised, int width) {
+  const QColor light = ToQColor(clBtnHighlight);
+  const QColor dark = ToQColor(clBtnShadow);
+  const QColor topLeft = raised ? light : dark;
+  const QColor bottomRight = raised ? dark : light;
+  for (int i = 0; i < width && rect.width() > 1 && rect.height() > 1; ++i) {
+    painter.setPen(topLeft);
+    painter.drawLine(rect.left(), rect.top(), rect.right() - 1, rect.top());
+    painter.drawLine(rect.left(), rect.top(), rect.left(), rect.bottom() - 1);
+    painter.setPen(bottomRight);
+    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    painter.drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
+    rect.adjust(1, 1, -1, -1);
+  }
+}

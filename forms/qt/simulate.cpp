@@ -1,0 +1,126 @@
+// Input for tests, through Qt's window-system path (so modality and enabling apply).
+#include "forms/simulate.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QWindow>
+
+#include "forms/forms.h"
+#include "forms/qt/qt_peer.h"
+
+namespace {
+
+struct Target {
+  QWindow* window = nullptr;
+  QPoint pos;
+};
+
+Target Locate(TControl* control, int x, int y) {
+  QWidget* widget = WidgetOf(control);
+  if (!widget) return {};
+  QWidget* top = widget->window();
+  return {top->windowHandle(), widget->mapTo(top, QPoint(x, y))};
+}
+
+Qt::MouseButton ToQt(TMouseButton button) {
+  switch (button) {
+    case mbRight: return Qt::RightButton;
+    case mbMiddle: return Qt::MiddleButton;
+    default: return Qt::LeftButton;
+  }
+}
+
+void Settle() { QCoreApplication::processEvents(); }
+
+}  // namespace
+
+void SimulateClick(TControl* control, int x, int y, TMouseButton button) {
+  const Target t = Locate(control, x, y);
+  if (!t.window) return;
+  QTest::mouseClick(t.window, ToQt(button), Qt::NoModifier, t.pos);
+  Settle();
+}
+
+void SimulateDoubleClick(TControl* control, int x, int y) {
+  const Target t = Locate(control, x, y);
+  if (!t.window) return;
+  QTest::mouseClick(t.window, Qt::LeftButton, Qt::NoModifier, t.pos);
+  QTest::mouseDClick(t.window, Qt::LeftButton, Qt::NoModifier, t.pos);
+  Settle();
+}
+
+void SimulateDrag(TControl* control, int fromX, int fromY, int toX, int toY) {
+  const Target from = Locate(control, fromX, fromY);
+  const Target to = Locate(control, toX, toY);
+  if (!from.window) return;
+  QTest::mousePress(from.window, Qt::LeftButton, Qt::NoModifier, from.pos);
+  QTest::mouseMove(from.window, to.pos);
+  QTest::mouseRelease(from.window, Qt::LeftButton, Qt::NoModifier, to.pos);
+  Settle();
+}
+
+void SimulateKey(TForm* form, TSimKey key, bool alt) {
+  QWidget* widget = WidgetOf(form);
+  if (!widget || !widget->windowHandle()) return;
+  static const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space,  Qt::Key_Tab,
+                                 Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up,     Qt::Key_Down,
+                                 Qt::Key_PageUp, Qt::Key_PageDown};
+  QTest::keyClick(widget->windowHandle(), keys[key], alt ? Qt::AltModifier : Qt::NoModifier);
+  Settle();
+}
+
+static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+
+bool ChooseFromOpenMenu(const std::string& text) {
+  QMenu* menu = OpenMenu();
+  if (!menu) return false;
+  for (QAction* action : menu->actions()) {
+    if (action->isSeparator() || action->text().toStdString() != text) continue;
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      menu->actionGeometry(action).center());
+    Settle();
+    return true;
+  }
+  return false;
+}
+
+std::string OpenMenuEntries() {
+  QMenu* menu = OpenMenu();
+  if (!menu) return {};
+  std::string out;
+  for (QAction* action : menu->actions()) {
+    if (!out.empty()) out += "|";
+    out += action->isSeparator() ? "-" : action->text().toStdString();
+    if (action->isChecked()) out += "[x]";
+  }
+  return out;
+}
+
+void SimulateResize(TForm* form, int clientWidth, int clientHeight) {
+  QWidget* widget = WidgetOf(form);
+  if (!widget || !widget->windowHandle()) return;
+  // As the window manager does it: straight to the window, past the widget's own limits.
+  widget->windowHandle()->resize(clientWidth, clientHeight);
+  Settle();
+}
+
+TPoint WidgetSize(TControl* control) {
+  QWidget* widget = WidgetOf(control);
+  return widget ? TPoint{widget->width(), widget->height()} : TPoint{};
+}
+
+bool WidgetVisible(TControl* control) {
+  QWidget* widget = WidgetOf(control);
+  return widget && widget->isVisible();
+}
+
+bool WidgetEnabled(TControl* control) {
+  QWidget* widget = WidgetOf(control);
+  return widget && widget->isEnabled();
+}
+
+std::string WidgetToolTip(TControl* control) {
+  QWidget* widget = WidgetOf(control);
+  return widget ? widget->toolTip().toStdString() : std::string();
+}

@@ -1,0 +1,113 @@
+// The Qt application object and how the platform's message queue joins Qt's event loop.
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStyleFactory>
+
+#include "forms/forms.h"
+#include "forms/qt/msgbox_peer.h"
+#include "forms/qt/qt_peer.h"
+#include "forms/qt/tray_peer.h"
+#include "forms/qt_bridge.h"
+#include "platform/user/user.h"
+
+namespace {
+
+// The design fonts and their metric twins.
+void SubstituteFonts() {
+  QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+  QFont::insertSubstitution("Arial", "Liberation Sans");
+  QFont::insertSubstitution("Times New Roman", "Liberation Serif");
+  QFont::insertSubstitution("Courier New", "Liberation Mono");
+}
+
+// The classic grey desktop scheme.
+QPalette ClassicPalette() {
+  QPalette p;
+  p.setColor(QPalette::Window, ToQColor(clBtnFace));
+  p.setColor(QPalette::WindowText, ToQColor(clWindowText));
+  p.setColor(QPalette::Base, ToQColor(clWindow));
+  p.setColor(QPalette::AlternateBase, ToQColor(clBtnFace));
+  p.setColor(QPalette::Text, ToQColor(clWindowText));
+  p.setColor(QPalette::Button, ToQColor(clBtnFace));
+  p.setColor(QPalette::ButtonText, ToQColor(clBtnText));
+  p.setColor(QPalette::Light, ToQColor(clBtnHighlight));
+  p.setColor(QPalette::Midlight, ToQColor(cl3DLight));
+  p.setColor(QPalette::Mid, ToQColor(clBtnShadow));
+  p.setColor(QPalette::Dark, ToQColor(clBtnShadow));
+  p.setColor(QPalette::Shadow, ToQColor(cl3DDkShadow));
+  p.setColor(QPalette::Highlight, ToQColor(clHighlight));
+  p.setColor(QPalette::HighlightedText, ToQColor(clHighlightText));
+  p.setColor(QPalette::ToolTipBase, ToQColor(clInfoBk));
+  p.setColor(QPalette::ToolTipText, ToQColor(clInfoText));
+  p.setColor(QPalette::Disabled, QPalette::WindowText, ToQColor(clGrayText));
+  p.setColor(QPalette::Disabled, QPalette::Text, ToQColor(clGrayText));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, ToQColor(clGrayText));
+  return p;
+}
+
+// Handles the platform messages queued while Qt waits, also in Qt's own modal loops.
+void DispatchPlatformMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, true)) {
+    if (msg.message == WM_QUIT)
+      Application->Terminate();
+    else
+      DispatchMessageA(&msg);
+  }
+}
+
+}  // namespace
+
+namespace qt_bridge {
+
+bool StartToolkit() {
+  if (QCoreApplication::instance()) return false;
+  static int argc = 1;
+  static char name[] = "tarn";
+  static char* argv[] = {name, nullptr};
+  // The application object lives until the process ends.
+  auto* app = new QApplication(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setPalette(ClassicPalette());
+  SubstituteFonts();
+  QFont font("MS Sans Serif");
+  font.setPixelSize(11);
+  QApplication::setFont(font);
+  QApplication::setQuitOnLastWindowClosed(false);
+  auto* notifier = new QSocketNotifier(MessageQueueWakeFd(), QSocketNotifier::Read, app);
+  QObject::connect(notifier, &QSocketNotifier::activated, [] { DispatchPlatformMessages(); });
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+    Application->PeerActiveChanged(state == Qt::ApplicationActive);
+  });
+  InstallMessageBoxPeer();
+  InstallTrayPeer();
+  return true;
+}
+
+void ProcessToolkitEvents(bool wait) {
+  QCoreApplication::processEvents(wait ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+}
+
+TPoint TextExtent(const TFont& font, const std::string& text) {
+  const QFontMetrics metrics(ToQFont(font));
+  const QSize size = metrics.size(Qt::TextShowMnemonic, ToQText(text));
+  return {size.width(), size.height()};
+}
+
+TRect ScreenRect() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {0, 0, 1024, 768};
+  const QRect r = screen->geometry();
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void SetOverrideCursor(TCursor cursor) {
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  if (cursor != crDefault) QApplication::setOverrideCursor(QCursor(ToQCursor(cursor)));
+}
+
+}  // namespace qt_bridge

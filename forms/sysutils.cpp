@@ -1,0 +1,3 @@
+#include "forms/sysutils.h"
+
+void Abort() { throw EAbort(); }

@@ -1,0 +1,354 @@
+// Forms: life cycle, close actions, modal showing, error box and silent abort, messages by
+// number, the own system menu, size limits and stay-on-top.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forms/extctrls.h"
+#include "forms/simulate.h"
+#include "forms/stdctrls.h"
+#include "forms/sysmenu.h"
+#include "forms/sysutils.h"
+#include "forms/tests/forms_fixture.h"
+#include "forms/winpos.h"
+#include "platform/user/user.h"
+#include "testsupport/wait.h"
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+class TJournalForm : public TTestForm {
+ public:
+  TJournalForm(TComponent* owner, Events* journal) : TTestForm(owner), journal_(journal) {
+    OnCreate = [this](TObject*) { journal_->push_back("create"); };
+    OnShow = [this](TObject*) { journal_->push_back("show"); };
+    OnHide = [this](TObject*) { journal_->push_back("hide"); };
+    OnClose = [this](TObject*, TCloseAction& action) {
+      journal_->push_back("close");
+      action = closeAction;
+    };
+    OnDestroy = [this](TObject*) { journal_->push_back("destroy"); };
+  }
+  TCloseAction closeAction = caHide;
+
+ private:
+  Events* journal_;
+};
+
+class FormTest : public FormsTest {
+ protected:
+  Events journal;
+};
+
+}  // namespace
+
+TEST_F(FormTest, CloseActionsDecideWhatBecomesOfTheForm) {
+  struct Case {
+    TCloseAction action;
+    bool visible;
+    TWindowState state;
+    bool destroyed;
+  };
+  const Case cases[] = {
+      {caHide, false, wsNormal, false},
+      {caNone, true, wsNormal, false},
+      {caMinimize, true, wsMinimized, false},
+      {caFree, false, wsNormal, true},
+  };
+  for (const Case& c : cases) {
+    journal.clear();
+    auto* form = NewForm<TJournalForm>(Application, &journal);
+    const HWND handle = form->Handle();
+    form->closeAction = c.action;
+    form->Show();
+    form->Close();
+    Application->ProcessMessages();
+    EXPECT_EQ(IsWindow(handle) == 0, c.destroyed) << c.action;
+    if (c.destroyed) {
+      EXPECT_EQ(journal, (Events{"create", "show", "close", "destroy"}));
+      continue;
+    }
+    EXPECT_EQ(form->Visible(), c.visible) << c.action;
+    EXPECT_EQ(form->WindowState(), c.state) << c.action;
+    EXPECT_EQ(WidgetVisible(form), c.visible) << c.action;
+    form->Free();
+  }
+}
+
+TEST_F(FormTest, TheWindowsCloseBoxClosesWithTheDefaultHideAndTheMainFormEndsTheProgram) {
+  TJournalForm* main = nullptr;
+  Application->CreateForm(main, &journal);  // the first form made through the application
+  auto* other = NewForm<TJournalForm>(Application, &journal);
+  other->Show();
+  other->PeerCloseRequested();
+  EXPECT_FALSE(other->Visible());
+  main->Show();
+  main->Close();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_TRUE(main->Visible());
+}
+
+TEST_F(FormTest, ModalFormReturnsItsResultAndBlocksInputToOtherForms) {
+  auto* behind = NewForm<TTestForm>(Application);
+  auto* behindButton = new TButton(behind);
+  behindButton->SetParent(behind);
+  int behindClicks = 0;
+  behindButton->OnClick = [&](TObject*) { ++behindClicks; };
+  behind->Show();
+
+  auto* dialog = NewForm<TTestForm>(Application);
+  auto* ok = new TButton(dialog);
+  ok->SetParent(dialog);
+  ok->SetModalResult(mrOk);
+  ok->SetDefault(true);
+  auto* cancel = new TButton(dialog);
+  cancel->SetParent(dialog);
+  cancel->SetTop(40);
+  cancel->SetModalResult(mrCancel);
+  cancel->SetCancel(true);
+
+  struct Case {
+    const char* what;
+    std::function<void()> finish;
+    int result;
+  };
+  const Case cases[] = {
+      {"OK button", [&] { SimulateClick(ok, 10, 10); }, mrOk},
+      {"Enter", [&] { SimulateKey(dialog, skReturn); }, mrOk},
+      {"Escape", [&] { SimulateKey(dialog, skEscape); }, mrCancel},
+      {"close box", [&] { dialog->PeerCloseRequested(); }, mrCancel},
+  };
+  const HWND helper = CreateWindowHandle([&](HWND, UINT msg, WPARAM index, LPARAM) -> LRESULT {
+    if (msg != WM_USER) return 0;
+    SimulateClick(behindButton, 10, 10);  // blocked while the dialog is modal
+    cases[index].finish();
+    return 0;
+  }, false);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    PostMessageA(helper, WM_USER, i, 0);
+    EXPECT_EQ(dialog->ShowModal(), cases[i].result) << cases[i].what;
+    EXPECT_FALSE(dialog->Visible()) << cases[i].what;
+  }
+  EXPECT_EQ(behindClicks, 0);
+  SimulateClick(behindButton, 10, 10);
+  EXPECT_EQ(behindClicks, 1);
+  DestroyWindow(helper);
+}
+
+TEST_F(FormTest, ModalLoopKeepsHandlingMessagesPostedFromOtherThreads) {
+  auto* dialog = NewForm<TTestForm>(Application);
+  int ticks = 0;
+  dialog->SetMessageHandler(WM_USER + 1, [&](TMessage&) {
+    if (++ticks == 3) dialog->SetModalResult(mrOk);
+  });
+  const HWND handle = dialog->Handle();
+  std::thread timer([handle] {
+    for (int i = 0; i < 3; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      PostMessageA(handle, WM_USER + 1, 0, 0);
+    }
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  timer.join();
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST_F(FormTest, ExceptionsLeavingHandlersShowTheStandardBoxButAbortIsSilent) {
+  Application->SetTitle("Tarn 8 Midi Manager");
+  auto* form = NewForm<TTestForm>(Application);
+  auto* button = new TButton(form);
+  button->SetParent(form);
+  form->Show();
+  struct Case {
+    const char* what;
+    std::function<void()> raise;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"error", [] { throw Exception("Keine Karte gefunden"); }, 1},
+      {"silent abort", [] { Abort(); }, 0},
+      {"standard exception", [] { throw std::runtime_error("kaputt"); }, 1},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = boxes_.boxes().size();
+    button->OnClick = [&](TObject*) { c.raise(); };
+    SimulateClick(button, 10, 10);
+    ASSERT_EQ(boxes_.boxes().size() - before, c.boxes) << c.what;
+  }
+  const auto recorded = boxes_.boxes();
+  EXPECT_EQ(recorded[0].text, "Keine Karte gefunden");
+  EXPECT_EQ(recorded[0].caption, "Tarn 8 Midi Manager");
+  EXPECT_EQ(recorded[0].flags, MB_OK | MB_ICONSTOP);
+  EXPECT_EQ(recorded[1].text, "kaputt");
+
+  // The same for a handler reached by a posted message.
+  form->SetMessageHandler(WM_USER + 7, [](TMessage&) { throw Exception("aus der Nachricht"); });
+  PostMessageA(form->Handle(), WM_USER + 7, 0, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(boxes_.boxes().back().text, "aus der Nachricht");
+}
+
+TEST_F(FormTest, MessageHandlersByNumberMayRunTheDefaultHandlingFirst) {
+  auto* form = NewForm<TJournalForm>(Application, &journal);
+  form->Show();
+  form->SetMessageHandler(WM_SYSCOMMAND, [&](TMessage& m) {
+    journal.push_back("before default");
+    form->DefaultHandler(m);
+    journal.push_back("after default " + std::to_string(m.WParam));
+  });
+  form->SetMessageHandler(WM_USER + 100, [&](TMessage& m) { m.Result = m.LParam * 2; });
+  journal.clear();
+  EXPECT_EQ(SendMessageA(form->Handle(), WM_USER + 100, 0, 21), 42);
+  SendMessageA(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(journal, (Events{"before default", "close", "hide", "after default 61536"}));
+  EXPECT_EQ(SendMessageA(form->Handle(), WM_USER + 5, 0, 0), 0);  // no handler: default
+}
+
+TEST_F(FormTest, SystemMenuEntriesArriveAsSysCommandWithTheirIdentifier) {
+  auto* form = NewForm<TTestForm>(Application);
+  auto* panel = new TPanel(form);
+  panel->SetParent(form);
+  panel->SetAlign(alClient);
+  auto* button = new TButton(form);
+  button->SetParent(panel);
+  form->Show();
+  std::vector<WPARAM> commands;
+  form->SetMessageHandler(WM_SYSCOMMAND, [&](TMessage& m) {
+    form->DefaultHandler(m);
+    commands.push_back(m.WParam);
+  });
+  const HMENU menu = GetSystemMenu(form->Handle(), 0);
+  ASSERT_NE(menu, 0u);
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING | MF_CHECKED, 0x1234, " Tips anzeigen");
+  AppendMenuA(menu, MF_STRING, 0x2345, " Info...");
+  ModifyMenuA(menu, 0x1234, MF_BYCOMMAND | MF_UNCHECKED, 0x1234, " Tips anzeigen");
+  EXPECT_EQ(GetMenuItemCount(menu), 3);
+  EXPECT_EQ(GetMenuState(menu, 0x1234, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  CheckMenuItem(menu, 0x1234, MF_BYCOMMAND | MF_CHECKED);
+
+  // A right click on the panel, which takes no right click, opens the form's menu.
+  SimulateClick(panel, 150, 150, mbRight);
+  EXPECT_EQ(OpenMenuEntries(), " Tips anzeigen[x]| Info...");
+  ASSERT_TRUE(ChooseFromOpenMenu(" Info..."));
+  Application->ProcessMessages();
+  EXPECT_EQ(commands, (std::vector<WPARAM>{0x2345}));
+
+  // A right click on a button is the button's own: no menu.
+  SimulateClick(button, 5, 5, mbRight);
+  EXPECT_EQ(OpenMenuEntries(), "");
+
+  form->Activate();
+  SimulateKey(form, skSpace, true);  // Alt+Space
+  ASSERT_TRUE(ChooseFromOpenMenu(" Tips anzeigen"));
+  Application->ProcessMessages();
+  EXPECT_EQ(commands.back(), 0x1234u);
+
+  GetSystemMenu(form->Handle(), 1);
+  EXPECT_EQ(GetMenuItemCount(GetSystemMenu(form->Handle(), 0)), 0);
+}
+
+TEST_F(FormTest, SizeLimitsTheFormAnswersHoldForTheRealWindow) {
+  auto* form = NewForm<TTestForm>(Application);
+  int fixedHeight = 124;
+  form->SetMessageHandler(WM_GETMINMAXINFO, [&](TMessage& m) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
+    info->ptMaxSize = {151, fixedHeight};
+    info->ptMaxPosition = {0, 0};
+    info->ptMinTrackSize = {151, fixedHeight};
+    info->ptMaxTrackSize = {151, fixedHeight};
+  });
+  form->Show();
+  form->SetBounds(100, 100, 151, 124);
+  SimulateResize(form, 400, 300);
+  EXPECT_EQ(form->Width(), 151);
+  EXPECT_EQ(form->Height(), 124);
+  EXPECT_EQ(WidgetSize(form).X, form->ClientWidth());  // the window manager's frame aside
+  EXPECT_EQ(WidgetSize(form).Y, form->ClientHeight());
+
+  fixedHeight = 200;  // the form answers differently from now on
+  form->SetHeight(200);
+  EXPECT_EQ(form->Height(), 200);
+  SimulateResize(form, 151, 100);
+  EXPECT_EQ(form->Height(), 200);
+  EXPECT_EQ(WidgetSize(form).Y, form->ClientHeight());
+  form->SetHeight(500);  // program writes are held as well
+  EXPECT_EQ(form->Height(), 200);
+}
+
+TEST_F(FormTest, StayOnTopSwitchesTheRealWindow) {
+  auto* form = NewForm<TTestForm>(Application);
+  form->Show();
+  const HWND h = form->Handle();
+  EXPECT_EQ(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  ASSERT_TRUE(SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE));
+  EXPECT_NE(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  EXPECT_TRUE(WidgetVisible(form));
+  EXPECT_EQ(form->Left(), 100);
+  SetWindowPos(h, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  EXPECT_FALSE(SetWindowPos(0xFFF0, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+}
+
+TEST_F(FormTest, WindowStatesAndBorderStyles) {
+  auto* form = NewForm<TTestForm>(Application);
+  form->SetBorderStyle(bsDialog);
+  form->Show();
+  SimulateResize(form, 500, 400);
+  EXPECT_EQ(form->ClientWidth(), 300);  // a dialog frame is not resizable
+  form->SetWindowState(wsMinimized);
+  EXPECT_NE(GetWindowLongA(form->Handle(), GWL_STYLE) & WS_MINIMIZE, 0);
+  form->SetWindowState(wsNormal);
+  EXPECT_EQ(GetWindowLongA(form->Handle(), GWL_STYLE) & WS_MINIMIZE, 0);
+  EXPECT_TRUE(WidgetVisible(form));
+}
+
+TEST_F(FormTest, HandleMessageWakesForMessagesPostedFromAnotherThread) {
+  auto* form = NewForm<TTestForm>(Application);
+  form->Show();
+  bool got = false;
+  form->SetMessageHandler(WM_USER + 3, [&](TMessage&) { got = true; });
+  const HWND h = form->Handle();
+  std::thread poster([h] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PostMessageA(h, WM_USER + 3, 0, 0);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  while (!got && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+    Application->HandleMessage();
+  poster.join();
+  EXPECT_TRUE(got);
+}
+
+TEST_F(FormTest, MaximisingPlacesTheWindowWhereTheFormSays) {
+  auto* form = NewForm<TTestForm>(Application);
+  form->SetMessageHandler(WM_GETMINMAXINFO, [](TMessage& m) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
+    info->ptMaxSize = {151, 124};
+    info->ptMaxPosition = {0, 0};
+    info->ptMaxTrackSize = {151, 124};
+  });
+  form->Show();
+  form->Perform(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  EXPECT_EQ(form->Left(), 0);
+  EXPECT_EQ(form->Top(), 0);
+  EXPECT_EQ(form->Width(), 151);
+  EXPECT_EQ(form->Height(), 124);
+  EXPECT_EQ(WidgetSize(form).X, form->ClientWidth());
+}
+
+TEST_F(FormTest, RunShowsTheMainFormAndEndsWhenItCloses) {
+  TJournalForm* main = nullptr;
+  Application->CreateForm(main, &journal);
+  ASSERT_EQ(Application->MainForm(), main);
+  main->SetMessageHandler(WM_USER, [main](TMessage&) { main->Close(); });
+  PostMessageA(main->Handle(), WM_USER, 0, 0);
+  Application->Run();
+  EXPECT_EQ(journal, (Events{"create", "show", "close"}));
+  EXPECT_TRUE(Application->Terminated());
+}

@@ -1,0 +1,38 @@
+// The configuration channel: requests to the driver's configuration entry, run by "rundll.exe"
+// with request and reply in a shared 16-bit data block and completion signalled in a flag block.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/wintypes.h"
+
+inline constexpr int CFG_GETSTATES = 16385;
+inline constexpr int CFG_RECONFIGURABLE = 16386;
+inline constexpr int CFG_GETCONFIG = 16387;
+inline constexpr int CFG_SETCONFIG = 16388;
+inline constexpr int CFG_SETCONFIG_ONTHEFLY = 16389;
+
+// The "getstates" reply: state codes of the driver and of the four card slots (0 ends the list).
+struct StateArray {
+  std::int32_t DriverState;
+  std::int32_t CardStates[4];
+};
+static_assert(sizeof(StateArray) == 20);
+
+// How long a request waits for the driver's flag while rundll keeps running.
+inline constexpr std::chrono::milliseconds kDriverConfigLimit{10000};
+
+// Runs one request: buffer (size bytes) goes to the driver and receives its reply. True when the
+// configuration entry was started and signalled completion; on false the buffer is unchanged.
+bool ConfigRequest(int code, void* buffer, DWORD size);
+// The same with another limit for the wait.
+bool ConfigRequestWithin(int code, void* buffer, DWORD size, std::chrono::milliseconds limit);
+
+// The parameters of the rundll command line for a command word and the two 16:16 addresses.
+std::string DriverConfigParameters(const std::string& word, DWORD dataAddress, DWORD flagAddress);
+
+// Starts "rundll.exe" with the driver's configuration entry; true when the shell started it. With
+// process given, the started process is returned there (the caller closes it).
+bool LaunchDriverConfig(const std::string& word, DWORD dataAddress, DWORD flagAddress,
+                        HANDLE* process = nullptr);

@@ -1,0 +1,28 @@
+// The texts of the driver's state codes: one code becomes one message box.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/user/msgbox.h"
+
+// The device a failure concerns, with the rate asked for and the rate of the external clock.
+struct DeviceContext {
+  std::string name;
+  int requestedRate = 0;
+  int clockRate = 0;
+};
+
+// A card number 1..4 (0 = the driver as a whole), or a device.
+using ReportContext = std::variant<int, DeviceContext>;
+
+// The box a code shows in a context; none for the codes without a message (1, 0, -50).
+std::optional<MessageBoxRequest> DriverStateMessage(const ReportContext& context, std::int32_t code);
+
+// Shows the box of the code (no owner window) and returns true, or returns false when the code
+// has no message.
+bool ReportDriverState(const ReportContext& context, std::int32_t code);
+
+// Shown when the driver's configuration entry could not be run at all.
+void ReportDriverUnreachable();

@@ -1,0 +1,71 @@
+// Renders the About box and a mixer strip into the build's screenshots folder, to be looked at.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "forms/render.h"
+#include "manager/controls/audioctl32.h"
+#include "manager/shell/about.h"
+#include "manager/tests/controls_fixture.h"
+#include "platform/files/machine.h"
+
+namespace {
+
+std::filesystem::path ScreenshotPath(const std::string& name) {
+  const auto folder = machine::ProgramDir().parent_path() / "screenshots";
+  std::filesystem::create_directories(folder);
+  return folder / name;
+}
+
+TEST_F(ControlsTest, RendersTheAboutBox) {
+  auto* box = NewForm<TAboutBox>(Application);
+  const auto path = ScreenshotPath("about.png");
+  EXPECT_TRUE(RenderToPng(box, path.string()));
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  box->Free();
+}
+
+TEST_F(ControlsTest, RendersEightFadersUnderEightMetersWithHeldPeaks) {
+  const struct {
+    int peak, fallSteps, level, position;
+  } strips[] = {{32767, 6, 20000, 164}, {30000, 10, 9000, 140}, {20000, 4, 3000, 120},
+                {12000, 12, 500, 98},   {32767, 30, 0, 70},     {6000, 3, 2000, 50},
+                {25000, 8, 14000, 31},  {1500, 2, 300, 110}};
+  form->SetBounds(0, 0, 330, 340);
+  host->SetBounds(0, 0, 330, 340);
+  host->SetColor(clBtnFace);
+  for (int i = 0; i < 8; ++i) {
+    const auto& s = strips[i];
+    auto* meter = new TLevelMeter(form);
+    meter->SetParent(host);
+    meter->SetBounds(12 + 40 * i, 10, 18, 163);
+    meter->SetLumiHeight(5);
+    meter->SetNumLumisRed(1);
+    meter->SetNumLumisOrange(12);
+    meter->SetTimerInterval(40);
+    meter->LevelMaxHold = 3000;
+    meter->SetLevel(s.peak);
+    for (int step = 0; step < s.fallSteps; ++step) {
+      TMessage tick{WM_METER_FALL, 0, 0, 0};
+      meter->WMMeterFall(tick);
+    }
+    meter->SetLevel(s.level);
+
+    auto* slider = new TSlider(form);
+    slider->SetParent(host);
+    slider->SetBounds(19 + 40 * i, 196, 4, 112);
+    slider->SetMax(164);
+    slider->SetMin(31);
+    slider->SetMoveRestriction(6);
+    slider->SetBtnHeight(26);
+    slider->SetBtnWidth(18);
+    slider->SetPosition(s.position);
+  }
+  form->Show();
+  Application->ProcessMessages();
+  const auto path = ScreenshotPath("meters_and_faders.png");
+  EXPECT_TRUE(RenderToPng(form, path.string()));
+  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Removal step 1: the registry.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "uninstaller/names.h"
+#include "uninstaller/removal_steps.h"
+
+namespace {
+
+bool KeyExists(HKEY root, const std::string& path) {
+  HKEY key = 0;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// A key that is there but cannot be deleted stops the removal.
+void DeleteKeyIfExists(const TBuildValues& build, HKEY root, const std::string& path) {
+  if (KeyExists(root, path) && RegDeleteTreeA(root, path.c_str()) != ERROR_SUCCESS) {
+    throw ERemoveError(build.Product, ERemoveError::RegistryEntry, path);
+  }
+}
+
+void DeletePciDeviceKeys(const TBuildValues& build) {
+  DeleteKeyIfExists(build, HKEY_LOCAL_MACHINE, PciDeviceKey);
+  for (const char* revision : {"1", "2"}) {
+    DeleteKeyIfExists(build, HKEY_LOCAL_MACHINE, std::string(PciRevisionKeyPrefix) + revision);
+  }
+}
+
+// A value that cannot be deleted (usually because it is not there) is passed over.
+void DeleteRunValues(const TBuildValues& build) {
+  HKEY run = 0;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &run, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  for (const auto& name : build.RunValues) RegDeleteValueA(run, name.c_str());
+  RegCloseKey(run);
+}
+
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& path) {
+  std::vector<std::string> names;
+  HKEY key = 0;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  DWORD longest = 0;
+  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr,
+                   nullptr, nullptr, nullptr);
+  std::vector<char> buf(longest + 1);
+  for (DWORD index = 0;;) {
+    DWORD size = static_cast<DWORD>(buf.size());
+    const LONG rc = RegEnumKeyExA(key, index, buf.data(), &size, nullptr, nullptr, nullptr, nullptr);
+    if (rc == ERROR_MORE_DATA) {  // a longer name came in meanwhile
+      buf.resize(buf.size() * 2);
+      continue;
+    }
+    if (rc != ERROR_SUCCESS) break;
+    names.emplace_back(buf.data(), size);
+    ++index;
+  }
+  RegCloseKey(key);
+  return names;
+}
+
+// The entry's string value; empty when it is missing or not a string.
+std::string ReadString(HKEY root, const std::string& path, const char* name) {
+  HKEY key = 0;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  DWORD type = REG_NONE;
+  DWORD size = 0;
+  std::string text;
+  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
+      (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+    std::vector<char> buf(size);
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) ==
+        ERROR_SUCCESS) {
+      text.assign(buf.data(), strnlen(buf.data(), buf.size()));
+    }
+  }
+  RegCloseKey(key);
+  return text;
+}
+
+// Each wave resource of the driver points at its driver key; both go.
+void DeleteWaveResources(const TBuildValues& build) {
+  for (const auto& name : SubkeyNames(HKEY_LOCAL_MACHINE, WaveResourcesKey)) {
+    if (!ContainsName(name, DriverModuleFile)) continue;
+    const std::string entry = std::string(WaveResourcesKey) + "\\" + name;
+    const std::string softwareKey = ReadString(HKEY_LOCAL_MACHINE, entry, SoftwareKeyValue);
+    if (!softwareKey.empty()) DeleteKeyIfExists(build, HKEY_LOCAL_MACHINE, softwareKey);
+    DeleteKeyIfExists(build, HKEY_LOCAL_MACHINE, entry);  // gone already if it lay below that key
+  }
+}
+
+}  // namespace
+
+void RemoveRegistryEntries(const TBuildValues& build) {
+  DeletePciDeviceKeys(build);
+  DeleteRunValues(build);
+  DeleteKeyIfExists(build, HKEY_LOCAL_MACHINE, build.AsioKey);
+  DeleteKeyIfExists(build, HKEY_CLASSES_ROOT, AsioComClassKey);
+  DeleteKeyIfExists(build, HKEY_CURRENT_USER, build.AsioSettingsKey);
+  DeleteWaveResources(build);
+}

@@ -1,0 +1,113 @@
+#include "uninstaller/tests/processes.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "testsupport/wait.h"
+
+extern char** environ;
+
+namespace uninsttest {
+namespace {
+
+std::vector<std::string> Environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env(extra);
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const auto& x : extra) replaced = replaced || x.rfind(name, 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (auto& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+pid_t Spawn(const std::string& path, const std::vector<std::string>& args,
+            const std::vector<std::string>& extraEnv, int outFd) {
+  std::vector<std::string> argv{path};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> env = Environment(extraEnv);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, Pointers(argv).data(),
+                             Pointers(env).data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+Process::Process(const std::string& path, const std::vector<std::string>& args,
+                 const std::vector<std::string>& extraEnv, bool quiet) {
+  const int devNull = quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  pid_ = Spawn(path, args, extraEnv, devNull);
+  if (devNull >= 0) close(devNull);
+}
+
+Process::~Process() {
+  if (pid_ <= 0 || exitCode_) return;
+  kill(pid_, SIGTERM);
+  if (!Wait(std::chrono::seconds(3))) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool Process::Running() { return Started() && !Wait(std::chrono::milliseconds(0)); }
+
+std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {
+  if (exitCode_ || pid_ <= 0) return exitCode_;
+  int status = 0;
+  if (testsupport::WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout)) {
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return exitCode_;
+}
+
+std::string Output(const std::string& path, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extraEnv) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  const pid_t pid = Spawn(path, args, extraEnv, fds[1]);
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; pid > 0 && (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, n);
+  close(fds[0]);
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  return out;
+}
+
+VirtualDisplay::VirtualDisplay() {
+  namespace fs = std::filesystem;
+  for (int n = 91; n < 200; ++n) {
+    const std::string number = std::to_string(n);
+    const fs::path socket = "/tmp/.X11-unix/X" + number;
+    if (fs::exists(socket) || fs::exists("/tmp/.X" + number + "-lock")) continue;
+    name_ = ":" + number;
+    server_.emplace("/usr/bin/Xvfb", std::vector<std::string>{name_, "-screen", "0", "800x600x24",
+                                                             "-nolisten", "tcp"});
+    ready_ = testsupport::WaitFor([&] { return fs::exists(socket) || !server_->Running(); },
+                                  std::chrono::seconds(20)) &&
+             server_->Running();
+    if (ready_ || !server_->Started()) return;
+    server_.reset();  // someone else took the number meanwhile
+  }
+}
+
+}  // namespace uninsttest

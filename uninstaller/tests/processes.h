@@ -1,0 +1,49 @@
+// Programs that a test runs beside itself (a virtual display, the uninstaller on it, xdotool),
+// each stopped by its process id when the test is done with it.
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace uninsttest {
+
+class Process {
+ public:
+  // extraEnv: "NAME=value" entries added to this process's environment.
+  Process(const std::string& path, const std::vector<std::string>& args,
+          const std::vector<std::string>& extraEnv = {}, bool quiet = true);
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  bool Running();
+  // The exit code once the program has ended within timeout.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+};
+
+// Runs a program to its end and returns what it printed.
+std::string Output(const std::string& path, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extraEnv = {});
+
+// An X server of its own on a display number that nobody uses.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  bool Ready() const { return ready_; }
+  const std::string& Name() const { return name_; }  // ":93"
+
+ private:
+  std::string name_;
+  std::optional<Process> server_;
+  bool ready_ = false;
+};
+
+}  // namespace uninsttest
