@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "forms/canvas.h"
 #include "forms/guard.h"
 #include "forms/menus.h"
 #include "forms/peer.h"
@@ -11,8 +12,9 @@
 namespace {
 
 std::map<HWND, TWinControl*>& HandleMap() {
-  static std::map<HWND, TWinControl*> map;
-  return map;
+  // Never destroyed: the application object frees its forms at exit, after function statics.
+  static auto* map = new std::map<HWND, TWinControl*>;
+  return *map;
 }
 
 bool InsertBefore(const TControl* c1, const TControl* c2, TAlign align) {
@@ -74,13 +76,9 @@ void TControl::SetParent(TWinControl* parent) {
   }
   if (parent_) parent_->RemoveControl(this);
   if (parent) parent->InsertControl(this);
-  if (peer_ && WantsPeer()) {
-    peer_->Reparent();
-  } else if (peer_) {
-    DestroyPeerTree();
-  } else {
-    CreatePeerTree();
-  }
+  if (peer_ && WantsPeer() && peer_->Reparent()) return;
+  DestroyPeerTree();
+  CreatePeerTree();
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -299,6 +297,15 @@ void TControl::BringToFront() {
 
 void TControl::Invalidate() {
   if (peer_) peer_->Invalidate();
+}
+
+void TControl::InvalidateRect(const TRect& rect) {
+  if (peer_) peer_->InvalidateRect(rect);
+}
+
+TCanvas* TControl::Canvas() {
+  if (!canvas_) canvas_ = std::make_unique<TCanvas>();
+  return canvas_.get();
 }
 
 TWinControl* TControl::TopParent() {

@@ -12,6 +12,7 @@
 
 class TWinControl;
 class TPopupMenu;
+class TCanvas;
 class TControlPeer;
 enum class TPeerProp : int;
 
@@ -160,8 +161,13 @@ class TControl : public TComponent {
 
   void BringToFront();
   void Invalidate();
-  // Called by the peer when the control is painted, after the standard look is drawn.
+  // Repaints only this part of the control (client coordinates).
+  void InvalidateRect(const TRect& rect);
+  // Called by the peer when the control is painted, after the standard look is drawn; an
+  // exception goes to the application's error box.
   virtual void Paint() {}
+  // What Paint draws with; it draws nothing outside Paint.
+  TCanvas* Canvas();
 
   // The root of the control's parent chain (for a control on a form: the form), or null.
   TWinControl* TopParent();
@@ -217,6 +223,7 @@ class TControl : public TComponent {
   TCursor cursor_ = crDefault;
   TPopupMenu* popupMenu_ = nullptr;
   std::map<UINT, TMessageHandler> handlers_;
+  std::unique_ptr<TCanvas> canvas_;
 
   friend class TWinControl;
 };
@@ -225,6 +232,11 @@ class TControl : public TComponent {
 class TGraphicControl : public TControl {
  public:
   using TControl::TControl;
+  // Whether the parent draws the control in its own window, as on the original platform,
+  // instead of giving it a window of its own. Only a parent drawn by the library (a panel, a
+  // group box) can; elsewhere the control keeps a window of its own. Such a control lies
+  // under every windowed sibling.
+  virtual bool DrawnByParent() const { return false; }
 };
 
 class TWinControl : public TControl {

@@ -243,6 +243,10 @@ class TApplication : public TComponent {
   TExceptionEvent OnException;
 
   // Library internals.
+  // Frees the forms and components the application owns. A program calls it before main returns:
+  // at exit the toolkit is already partly torn down.
+  void DestroyOwnedComponents() { DestroyComponents(); }
+
   void PeerActiveChanged(bool active);
   void FormDestroyed(TForm* form);
   // For tests: forget the main form, the terminate flag, the title and the handlers.

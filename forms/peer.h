@@ -2,6 +2,8 @@
 // tells its peer which property changed and the peer reads the new value from the control.
 #pragma once
 
+struct TRect;
+
 enum class TPeerProp : int {
   Bounds,   // position and size
   Visible,
@@ -28,9 +30,12 @@ class TControlPeer {
   virtual void Apply(TPeerProp prop) = 0;
   // Applies every stored property: a new peer catches up with its control.
   virtual void ApplyAll() = 0;
-  // The control moved to another parent.
-  virtual void Reparent() = 0;
+  // The control moved to another parent; false when the peer cannot follow and a new one is
+  // to be made.
+  virtual bool Reparent() = 0;
   virtual void Invalidate() = 0;
+  // Control client coordinates.
+  virtual void InvalidateRect(const TRect& rect) = 0;
   virtual void Focus() = 0;
   virtual bool HasFocus() const = 0;
 };

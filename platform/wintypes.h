@@ -16,6 +16,11 @@ using HWND = std::uintptr_t;      // small integers, 0 = no window
 using HANDLE = std::intptr_t;     // process handles and the like, 0 = none
 using HINSTANCE = std::intptr_t;  // ShellExecute result, > 32 = started
 
+#ifndef TRUE
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+#endif
+
 
 inline constexpr WORD LOWORD(DWORD v) { return static_cast<WORD>(v & 0xFFFF); }
 inline constexpr WORD HIWORD(DWORD v) { return static_cast<WORD>(v >> 16); }

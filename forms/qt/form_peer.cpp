@@ -147,9 +147,13 @@ class FormPeer : public QtPeer {
       w->hide();
       return;
     }
+    const bool appearing = !w->isVisible();
     ApplyBounds();
     ShowInState();
     UpdateFrame();
+    // Shown, a window takes the focus, as on the original platform; also without a window
+    // manager to hand it over.
+    if (appearing && form_->WindowState() != wsMinimized) Focus();
   }
 
  private:

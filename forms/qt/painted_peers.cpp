@@ -6,7 +6,9 @@
 
 #include "forms/buttons.h"
 #include "forms/extctrls.h"
+#include "forms/qt/graphic_peer.h"
 #include "forms/qt/qt_peer.h"
+#include "forms/qt/shared_paint.h"
 #include "forms/stdctrls.h"
 
 namespace {
@@ -38,7 +40,33 @@ class PaintedPeer : public QtPeer {
  public:
   PaintedPeer(TControl* control, std::function<void(QPainter&)> paint)
       : QtPeer(control, new PaintedWidget(control, std::move(paint)), true) {}
+  bool HostsGraphics() const override { return true; }
+  // A control that its new parent can draw gives its widget up.
+  bool Reparent() override {
+    const auto* graphic = dynamic_cast<const TGraphicControl*>(control_);
+    const QtPeer* parent = QtPeerOf(control_->Parent());
+    if (graphic && graphic->DrawnByParent() && parent && parent->HostsGraphics()) return false;
+    return QtPeer::Reparent();
+  }
 };
+
+// A control that fills all of its rectangle: the toolkit need not draw what lies under it
+// first, which would make each repaint of a lamp cost the whole window beneath.
+std::unique_ptr<TControlPeer> MakeOpaquePeer(TControl* control, std::function<void(QPainter&)> paint) {
+  auto peer = std::make_unique<PaintedPeer>(control, std::move(paint));
+  peer->Widget()->setAttribute(Qt::WA_OpaquePaintEvent);
+  return peer;
+}
+
+// Drawn by the parent when the control asks for it and the parent can; else in a widget of its
+// own.
+std::unique_ptr<TControlPeer> MakeGraphicPeer(TGraphicControl* control,
+                                              std::function<void(QPainter&)> paint) {
+  QtPeer* parent = QtPeerOf(control->Parent());
+  if (control->DrawnByParent() && parent && parent->HostsGraphics())
+    return std::make_unique<GraphicPeer>(control, parent->Container(), std::move(paint));
+  return std::make_unique<PaintedPeer>(control, std::move(paint));
+}
 
 class SpeedButtonPeer : public PaintedPeer {
  public:
@@ -128,18 +156,14 @@ void PaintBevel(QPainter& p, const TBevel* bevel) {
 void PaintShape(QPainter& p, const TShape* shape) {
   const TPen* pen = shape->Pen();
   const int penWidth = pen->Style() == psClear ? 0 : std::max(1, pen->Width());
-  if (pen->Style() == psClear) {
+  if (pen->Style() == psClear)
     p.setPen(Qt::NoPen);
-  } else {
-    QPen qpen(ToQColor(pen->Color()), penWidth);
-    qpen.setStyle(pen->Style() == psDash ? Qt::DashLine : pen->Style() == psDot ? Qt::DotLine : Qt::SolidLine);
-    qpen.setJoinStyle(Qt::MiterJoin);
-    p.setPen(qpen);
-  }
+  else
+    p.setPen(SharedPen(pen->Color(), penWidth, pen->Style()));
   if (shape->Brush()->Style() == bsClear)
     p.setBrush(Qt::NoBrush);
   else
-    p.setBrush(ToQColor(shape->Brush()->Color()));
+    p.setBrush(SharedBrush(shape->Brush()->Color()));
   int w = shape->Width();
   int h = shape->Height();
   int x = penWidth / 2;
@@ -221,23 +245,23 @@ std::unique_ptr<TControlPeer> TControl::CreatePeer() {
 }
 
 std::unique_ptr<TControlPeer> TLabel::CreatePeer() {
-  return std::make_unique<PaintedPeer>(this, [this](QPainter& p) { PaintLabel(p, this); });
+  return MakeGraphicPeer(this, [this](QPainter& p) { PaintLabel(p, this); });
 }
 
 std::unique_ptr<TControlPeer> TPanel::CreatePeer() {
-  return std::make_unique<PaintedPeer>(this, [this](QPainter& p) { PaintPanel(p, this); });
+  return MakeOpaquePeer(this, [this](QPainter& p) { PaintPanel(p, this); });
 }
 
 std::unique_ptr<TControlPeer> TBevel::CreatePeer() {
-  return std::make_unique<PaintedPeer>(this, [this](QPainter& p) { PaintBevel(p, this); });
+  return MakeGraphicPeer(this, [this](QPainter& p) { PaintBevel(p, this); });
 }
 
 std::unique_ptr<TControlPeer> TShape::CreatePeer() {
-  return std::make_unique<PaintedPeer>(this, [this](QPainter& p) { PaintShape(p, this); });
+  return MakeGraphicPeer(this, [this](QPainter& p) { PaintShape(p, this); });
 }
 
 std::unique_ptr<TControlPeer> TGroupBox::CreatePeer() {
-  return std::make_unique<PaintedPeer>(this, [this](QPainter& p) { PaintGroupBox(p, this); });
+  return MakeOpaquePeer(this, [this](QPainter& p) { PaintGroupBox(p, this); });
 }
 
 std::unique_ptr<TControlPeer> TSpeedButton::CreatePeer() {

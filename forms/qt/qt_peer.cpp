@@ -7,9 +7,12 @@
 #include "forms/forms.h"
 #include "forms/guard.h"
 #include "forms/menus.h"
+#include "forms/qt/graphic_peer.h"
+#include "forms/qt/shared_paint.h"
 
 namespace {
 
+// For widgets of Qt's own (buttons, lists): a painted widget takes its events in event().
 class MouseFilter : public QObject {
  public:
   explicit MouseFilter(QtPeer* peer) : peer_(peer) {}
@@ -95,7 +98,8 @@ Qt::CursorShape ToQCursor(TCursor cursor) {
 }
 
 QtPeer* QtPeerOf(const TControl* control) {
-  return control ? static_cast<QtPeer*>(control->Peer()) : nullptr;
+  // Null too for a control drawn by its parent, which has no widget.
+  return control ? dynamic_cast<QtPeer*>(control->Peer()) : nullptr;
 }
 
 QWidget* WidgetOf(const TControl* control) {
@@ -110,7 +114,10 @@ QtPeer::QtPeer(TControl* control, QWidget* widget, bool painted)
 
 void QtPeer::SetWidget(QWidget* widget) {
   widget_ = widget;
-  widget->installEventFilter(filter_.get());
+  if (auto* painted = dynamic_cast<PaintedWidget*>(widget))
+    painted->SetPeer(this);
+  else
+    widget->installEventFilter(filter_.get());
 }
 
 QtPeer::~QtPeer() {
@@ -134,10 +141,11 @@ void QtPeer::ApplyAll() {
     Apply(prop);
 }
 
-void QtPeer::Reparent() {
+bool QtPeer::Reparent() {
   AttachToParent();
   ApplyBounds();
   ApplyVisible();
+  return true;
 }
 
 void QtPeer::Apply(TPeerProp prop) {
@@ -193,6 +201,10 @@ void QtPeer::Invalidate() {
   if (widget_) widget_->update();
 }
 
+void QtPeer::InvalidateRect(const TRect& rect) {
+  if (widget_) widget_->update(rect.Left, rect.Top, rect.Width(), rect.Height());
+}
+
 void QtPeer::Focus() {
   if (widget_) widget_->setFocus(Qt::OtherFocusReason);
 }
@@ -200,11 +212,16 @@ void QtPeer::Focus() {
 bool QtPeer::HasFocus() const { return widget_ && widget_->hasFocus(); }
 
 bool QtPeer::HandleMouse(QMouseEvent* event) {
+  return DeliverMouse(control_, event, QPoint(0, 0), painted_, ClickOnRelease(), leftPressed_);
+}
+
+bool DeliverMouse(TControl* control, QMouseEvent* event, QPoint origin, bool painted,
+                  bool clickOnRelease, bool& leftPressed) {
   const TMouseButton button = ToButton(event->button());
   const TShiftState shift = ToShift(event);
-  const int x = static_cast<int>(event->position().x());
-  const int y = static_cast<int>(event->position().y());
-  TControl* control = control_;
+  const QPoint at = event->position().toPoint() - origin;
+  const int x = at.x();
+  const int y = at.y();
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       RunGuarded(control, [&] { control->MouseDown(button, shift, x, y); });
@@ -215,25 +232,25 @@ bool QtPeer::HandleMouse(QMouseEvent* event) {
           return true;
         }
         // Drawn controls decide in their widget; Qt's own widgets would pass it on.
-        return !painted_ && control->TakesRightClick();
+        return !painted && control->TakesRightClick();
       }
-      leftPressed_ = button == mbLeft;
-      return painted_;
+      leftPressed = button == mbLeft;
+      return painted;
     case QEvent::MouseButtonRelease: {
-      const bool click = button == mbLeft && leftPressed_ && ClickOnRelease() &&
-                         widget_->rect().contains(event->position().toPoint());
-      leftPressed_ = false;
+      const bool click = button == mbLeft && leftPressed && clickOnRelease && x >= 0 && y >= 0 &&
+                         x < control->Width() && y < control->Height();
+      leftPressed = false;
       RunGuarded(control, [&] { control->MouseUp(button, shift, x, y); });
       if (click) RunGuarded(control, [&] { control->Click(); });
-      return painted_;
+      return painted;
     }
     case QEvent::MouseButtonDblClick:
-      leftPressed_ = false;
+      leftPressed = false;
       RunGuarded(control, [&] {
         control->DblClick();
         control->MouseDown(button, shift | ssDouble, x, y);
       });
-      return painted_;
+      return painted;
     case QEvent::MouseMove:
       RunGuarded(control, [&] { control->MouseMove(shift, x, y); });
       return false;
@@ -252,11 +269,59 @@ void QtPeer::HandleFocus(bool entered) {
 PaintedWidget::PaintedWidget(TControl* control, std::function<void(QPainter&)> paint)
     : control_(control), paint_(std::move(paint)) {}
 
-void PaintedWidget::paintEvent(QPaintEvent*) {
+void PaintedWidget::Forget(const TControl* child) {
+  if (mouseChild_ == child) mouseChild_ = nullptr;
+}
+
+bool PaintedWidget::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (DeliverToChild(mouse) || (peer_ && peer_->HandleMouse(mouse))) return true;
+      break;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+      if (peer_) peer_->HandleFocus(event->type() == QEvent::FocusIn);
+      break;
+    default: break;
+  }
+  return QWidget::event(event);
+}
+
+// A left press picks the child under the mouse (or none: the widget's own control), which keeps
+// the mouse until the release.
+bool PaintedWidget::DeliverToChild(QMouseEvent* event) {
+  const auto* host = dynamic_cast<const TWinControl*>(control_);
+  if (!host || !host->ControlCount()) return false;
+  TControl* target = mouseChild_;
+  if (!captured_) {
+    target = GraphicChildAt(host, event->position().toPoint());
+    // A right click that the child does not take is its parent's.
+    if (target && event->button() == Qt::RightButton && !target->TakesRightClick())
+      target = nullptr;
+  }
+  if (event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton) {
+    captured_ = true;
+    mouseChild_ = target;
+  }
+  if (event->type() == QEvent::MouseButtonRelease && event->button() == Qt::LeftButton) {
+    captured_ = false;
+    mouseChild_ = nullptr;
+  }
+  auto* peer = target ? dynamic_cast<GraphicPeer*>(target->Peer()) : nullptr;
+  return peer && peer->HandleMouse(event);
+}
+
+void PaintedWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   paint_(painter);
-  painter.end();
-  control_->Paint();
+  PaintWithCanvas(control_, painter);
+  if (const auto* host = dynamic_cast<const TWinControl*>(control_))
+    PaintGraphicChildren(host, painter, event->rect());
 }
 
 void PaintedWidget::mousePressEvent(QMouseEvent* event) {
@@ -268,10 +333,8 @@ void PaintedWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void DrawFrame3D(QPainter& painter, QRect& rect, bool raised, int width) {
-  const QColor light = ToQColor(clBtnHighlight);
-  const QColor dark = ToQColor(clBtnShadow);
-  const QColor topLeft = raised ? light : dark;
-  const QColor bottomRight = raised ? dark : light;
+  const QPen& topLeft = SharedPen(raised ? clBtnHighlight : clBtnShadow);
+  const QPen& bottomRight = SharedPen(raised ? clBtnShadow : clBtnHighlight);
   for (int i = 0; i < width && rect.width() > 1 && rect.height() > 1; ++i) {
     painter.setPen(topLeft);
     painter.drawLine(rect.left(), rect.top(), rect.right() - 1, rect.top());

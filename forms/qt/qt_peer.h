@@ -29,14 +29,17 @@ class QtPeer : public TControlPeer {
 
   void Apply(TPeerProp prop) override;
   void ApplyAll() override;
-  void Reparent() override;
+  bool Reparent() override;
   void Invalidate() override;
+  void InvalidateRect(const TRect& rect) override;
   void Focus() override;
   bool HasFocus() const override;
 
   QWidget* Widget() const { return widget_; }
   // Where the widgets of child controls go.
   virtual QWidget* Container() const { return widget_; }
+  // Whether the widget draws the child controls that are drawn by their parent.
+  virtual bool HostsGraphics() const { return false; }
   TControl* Control() const { return control_; }
   // Mouse events of the widget; true when the event is used up.
   virtual bool HandleMouse(QMouseEvent* event);
@@ -67,18 +70,35 @@ class QtPeer : public TControlPeer {
 QtPeer* QtPeerOf(const TControl* control);
 QWidget* WidgetOf(const TControl* control);
 
-// A widget drawn by a function; the control's own Paint runs after it.
+// Delivers a mouse event of a widget to a control whose client area starts at origin in the
+// widget; true when the event is used up. leftPressed carries the pressed state of the left
+// button from press to release.
+bool DeliverMouse(TControl* control, QMouseEvent* event, QPoint origin, bool painted,
+                  bool clickOnRelease, bool& leftPressed);
+
+// A widget drawn by a function; the control's own Paint runs after it, then the child controls
+// that it draws for their parent, which also get their mouse events from it.
 class PaintedWidget : public QWidget {
  public:
   PaintedWidget(TControl* control, std::function<void(QPainter&)> paint);
+  // The peer that takes the widget's mouse and focus events.
+  void SetPeer(QtPeer* peer) { peer_ = peer; }
+  // A child drawn here goes away: it no longer takes the mouse.
+  void Forget(const TControl* child);
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  bool DeliverToChild(QMouseEvent* event);
+
   TControl* control_;
   std::function<void(QPainter&)> paint_;
+  QtPeer* peer_ = nullptr;
+  TControl* mouseChild_ = nullptr;
+  bool captured_ = false;
 };
 
 // Draws a 3-D frame of the given width: raised (light top-left) or lowered.

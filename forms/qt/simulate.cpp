@@ -18,6 +18,9 @@ struct Target {
 
 Target Locate(TControl* control, int x, int y) {
   QWidget* widget = WidgetOf(control);
+  // A control drawn by its parent is found in the parent's widget.
+  if (!widget && control->Peer() && control->Parent())
+    return Locate(control->Parent(), control->Left() + x, control->Top() + y);
   if (!widget) return {};
   QWidget* top = widget->window();
   return {top->windowHandle(), widget->mapTo(top, QPoint(x, y))};

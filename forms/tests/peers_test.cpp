@@ -108,6 +108,20 @@ TEST_F(PeersTest, FormsAndTheApplicationReportActivation) {
   EXPECT_TRUE(Application->Active());
 }
 
+TEST_F(PeersTest, AFormTakesTheFocusWhenShown) {
+  auto* form = NewForm<TTestForm>(Application);
+  int activations = 0;
+  form->OnActivate = [&](TObject*) { ++activations; };
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(form->Active());
+  EXPECT_EQ(Screen->ActiveForm(), form);
+  // Activated again by the program, as the uninstaller does: no second event.
+  form->Activate();
+  Application->ProcessMessages();
+  EXPECT_EQ(activations, 1);
+}
+
 TEST_F(PeersTest, ScrollBoxScrollsItsChildrenInSteps) {
   auto* form = NewForm<TTestForm>(Application);
   auto* box = new TScrollBox(form);

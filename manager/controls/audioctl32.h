@@ -87,10 +87,12 @@ class TSlider : public TPanel {
 };
 
 // One lamp: a rectangle with a black outline, filled with ColorOn while lit and ColorOff while
-// dark. A new colour shows at the next change of the lamp's state.
+// dark. A new colour shows at the next change of the lamp's state. Its parent draws it, so a
+// whole column costs one window, and a switch repaints the lamp's rectangle only.
 class TLumi : public TShape {
  public:
   explicit TLumi(TComponent* owner);
+  bool DrawnByParent() const override { return true; }
 
   TColor ColorOn() const { return colorOn_; }
   void SetColorOn(TColor color) { colorOn_ = color; }

@@ -53,6 +53,7 @@ class WindowChild {
     }
     return line;
   }
+  void Signal(int sig) { kill(pid_, sig); }
   bool Ends(int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -121,6 +122,17 @@ TEST(Session, EndOfSessionAsksThenEndsOtherPrograms) {
   EXPECT_EQ(agreeing.Line(), "msg 0011 0 0");
   EXPECT_EQ(agreeing.Line(), "msg 0016 1 0");
   EXPECT_TRUE(agreeing.Ends(3000));
+}
+
+TEST(Session, TerminationSignalsArriveAsTheEndOfTheSession) {
+  testsupport::TempMachineRoot root;
+  for (int sig : {SIGTERM, SIGINT}) {
+    WindowChild child("1");
+    ASSERT_EQ(child.Line(), "ready");
+    child.Signal(sig);
+    EXPECT_EQ(child.Line(), "msg 0016 1 0") << sig;
+    EXPECT_TRUE(child.Ends(3000)) << sig;
+  }
 }
 
 }  // namespace

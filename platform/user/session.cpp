@@ -242,5 +242,24 @@ BOOL ExitWindowsEx(UINT flags, DWORD /*reason*/) {
   return 1;
 }
 
+void EndSessionOnTerminationSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  // Blocked here, so every thread started later leaves them to the waiting thread.
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::thread([signals] {
+    for (;;) {
+      int received = 0;
+      if (sigwait(&signals, &received) != 0) continue;
+      user_internal::PostTask([] {
+        std::vector<BYTE> none;
+        DeliverLocally(WM_ENDSESSION, 1, none);
+      });
+    }
+  }).detach();
+}
+
 void StartSessionEndpoint() { TheEndpoint().Start(); }
 void StopSessionEndpoint() { TheEndpoint().Stop(); }

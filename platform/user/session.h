@@ -28,6 +28,11 @@ inline constexpr UINT EWX_FORCE = 0x04;
 // EWX_FORCE), then WM_ENDSESSION (wParam TRUE). The calling process's own windows are skipped.
 BOOL ExitWindowsEx(UINT flags, DWORD reason);
 
+// On our desktops the end of the session reaches a program as SIGTERM (or SIGINT from a terminal):
+// from now on either one is delivered to this process's top-level windows as WM_ENDSESSION
+// (wParam TRUE), in the message loop. Call it first thing in main, before any thread starts.
+void EndSessionOnTerminationSignals();
+
 // Starts this process's session endpoint (done by CreateWindowHandle for top-level windows);
 // processes without windows (the card service) call it to hear the end of the session.
 void StartSessionEndpoint();

@@ -9,10 +9,10 @@
 #include "platform/files/machine.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
-#include "uninstaller/tests/processes.h"
+#include "testsupport/processes.h"
 
 namespace fs = std::filesystem;
-using namespace uninsttest;
+using namespace testsupport;
 using namespace std::chrono_literals;
 
 namespace {

@@ -12,6 +12,7 @@
 
 namespace fs = std::filesystem;
 using namespace uninsttest;
+using namespace testsupport;
 
 namespace {
 

@@ -11,11 +11,12 @@
 #include "uninstaller/mainf.h"
 #include "uninstaller/program.h"
 #include "uninstaller/tests/machine_helpers.h"
-#include "uninstaller/tests/processes.h"
+#include "testsupport/processes.h"
 #include "uninstaller/tests/uninstaller_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace uninsttest;
+using namespace testsupport;
 using namespace std::chrono_literals;
 
 namespace {

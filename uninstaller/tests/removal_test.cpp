@@ -13,6 +13,7 @@
 
 namespace fs = std::filesystem;
 using namespace uninsttest;
+using namespace testsupport;
 
 namespace {
 

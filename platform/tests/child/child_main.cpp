@@ -6,7 +6,8 @@
 //   hold FILE                holds FILE in use and prints "held" until standard input closes
 //   delete FILE              deletes FILE and prints the result and last error
 //   window ANSWER            runs a top-level window that answers broadcasts with ANSWER and
-//                            prints each message it receives; ends on WM_ENDSESSION or WM_QUIT
+//                            prints each message it receives; ends on WM_ENDSESSION (also from
+//                            SIGTERM or SIGINT) or WM_QUIT
 #include <unistd.h>
 
 #include <cstdio>
@@ -72,6 +73,7 @@ int Delete(const char* file) {
 }
 
 int Window(const char* answer) {
+  EndSessionOnTerminationSignals();
   const LRESULT reply = std::atol(answer);
   bool ended = false;
   CreateWindowHandle([&](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {

@@ -1,4 +1,4 @@
-#include "uninstaller/tests/processes.h"
+#include "testsupport/processes.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace uninsttest {
+namespace testsupport {
 namespace {
 
 std::vector<std::string> Environment(const std::vector<std::string>& extra) {
@@ -68,6 +68,10 @@ Process::~Process() {
   }
 }
 
+void Process::Signal(int signal) {
+  if (Started() && !exitCode_) kill(pid_, signal);
+}
+
 bool Process::Running() { return Started() && !Wait(std::chrono::milliseconds(0)); }
 
 std::optional<int> Process::Wait(std::chrono::milliseconds timeout) {
@@ -110,4 +114,4 @@ VirtualDisplay::VirtualDisplay() {
   }
 }
 
-}  // namespace uninsttest
+}  // namespace testsupport

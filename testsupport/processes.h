@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace uninsttest {
+namespace testsupport {
 
 class Process {
  public:
@@ -21,6 +21,7 @@ class Process {
 
   bool Started() const { return pid_ > 0; }
   bool Running();
+  void Signal(int signal);
   // The exit code once the program has ended within timeout.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
 
@@ -46,4 +47,4 @@ class VirtualDisplay {
   bool ready_ = false;
 };
 
-}  // namespace uninsttest
+}  // namespace testsupport

@@ -1,0 +1,197 @@
+// Painting: graphic controls drawn by their parent, repaints of a part of a control, the canvas
+// of Paint, and errors raised while painting.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QWidget>
+#include <stdexcept>
+
+#include "forms/canvas.h"
+#include "forms/extctrls.h"
+#include "forms/qt/qt_peer.h"
+#include "forms/simulate.h"
+#include "forms/tests/forms_fixture.h"
+
+namespace {
+
+class TParentDrawnShape : public TShape {
+ public:
+  using TShape::TShape;
+  bool DrawnByParent() const override { return true; }
+};
+
+// Draws with every tool of the canvas, in its own coordinates.
+class TCanvasShape : public TParentDrawnShape {
+ public:
+  using TParentDrawnShape::TParentDrawnShape;
+  void Paint() override {
+    TCanvas* c = Canvas();
+    c->Brush()->SetColor(clRed);
+    c->FillRect({0, 0, 10, 10});
+    c->Pen()->SetColor(clBlue);
+    c->Brush()->SetColor(clLime);
+    c->Rectangle(10, 0, 20, 10);
+    c->MoveTo(0, 12);
+    c->LineTo(10, 12);
+    // Past the control's edge: cut off.
+    c->Brush()->SetColor(clYellow);
+    c->FillRect({20, 14, 100, 100});
+  }
+};
+
+class TFailingPanel : public TPanel {
+ public:
+  using TPanel::TPanel;
+  void Paint() override { throw std::runtime_error("Zeichnen fehlgeschlagen"); }
+};
+
+// The areas a widget is asked to repaint.
+class RepaintLog : public QObject {
+ public:
+  explicit RepaintLog(QWidget* widget) { widget->installEventFilter(this); }
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+class PaintTest : public FormsTest {
+ protected:
+  void SetUp() override {
+    form = NewForm<TTestForm>(Application);
+    panel = NewPanel(0);
+  }
+  void TearDown() override {
+    form->Free();
+    FormsTest::TearDown();
+  }
+  TPanel* NewPanel(int left) {
+    auto* p = new TPanel(form);
+    p->SetBounds(left, 0, 100, 100);
+    p->SetBevelOuter(bvLowered);
+    p->SetParent(form);
+    return p;
+  }
+  template <class T>
+  T* NewShape(TPanel* parent, TRect r, TColor color) {
+    auto* shape = new T(form);
+    shape->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    shape->Brush()->SetColor(color);
+    shape->SetParent(parent);
+    return shape;
+  }
+  static QImage Grab(TControl* control) { return WidgetOf(control)->grab().toImage(); }
+  void ShowForm() {
+    form->Show();
+    Application->ProcessMessages();
+  }
+
+  TForm* form = nullptr;
+  TPanel* panel = nullptr;
+};
+
+TEST_F(PaintTest, ShapesDrawnByTheirParentLookAsWithWindowsOfTheirOwn) {
+  // Overlapping by a pixel, as the lamps of a meter do: the later one lies on top.
+  const TRect first{10, 20, 40, 26};
+  const TRect second{10, 16, 40, 22};
+  TPanel* other = NewPanel(120);
+  auto* own = NewShape<TShape>(other, first, clLime);
+  NewShape<TShape>(other, second, clRed);
+  auto* drawn = NewShape<TParentDrawnShape>(panel, first, clLime);
+  NewShape<TParentDrawnShape>(panel, second, clRed);
+  ShowForm();
+
+  EXPECT_NE(WidgetOf(own), nullptr);
+  EXPECT_EQ(WidgetOf(drawn), nullptr);
+  EXPECT_EQ(Grab(panel), Grab(other));
+}
+
+TEST_F(PaintTest, AChangeRepaintsOnlyTheRectangleOfWhatChanged) {
+  auto* shape = NewShape<TParentDrawnShape>(panel, {10, 20, 40, 26}, clGray);
+  ShowForm();
+  RepaintLog log(WidgetOf(panel));
+
+  shape->Brush()->SetColor(clLime);
+  Application->ProcessMessages();
+  EXPECT_EQ(log.painted, QRegion(10, 20, 30, 6));
+
+  log.painted = QRegion();
+  panel->InvalidateRect({50, 60, 70, 65});
+  Application->ProcessMessages();
+  EXPECT_EQ(log.painted, QRegion(50, 60, 20, 5));
+
+  log.painted = QRegion();
+  shape->SetTop(40);
+  Application->ProcessMessages();
+  EXPECT_EQ(log.painted, QRegion(10, 20, 30, 6) + QRegion(10, 40, 30, 6));
+  EXPECT_EQ(Grab(panel).pixelColor(20, 42), QColor(0, 255, 0));
+}
+
+TEST_F(PaintTest, CanvasDrawsInTheControlsCoordinatesAndStaysInside) {
+  auto* shape = new TCanvasShape(form);
+  shape->SetBounds(30, 40, 30, 20);
+  shape->SetParent(panel);
+  ShowForm();
+  const QImage image = Grab(panel);
+  auto at = [&](int x, int y) { return image.pixelColor(30 + x, 40 + y); };
+
+  EXPECT_EQ(at(5, 5), QColor(255, 0, 0));
+  EXPECT_EQ(at(10, 0), QColor(0, 0, 255));   // outline, inside the rectangle
+  EXPECT_EQ(at(19, 9), QColor(0, 0, 255));
+  EXPECT_EQ(at(15, 5), QColor(0, 255, 0));   // filled
+  EXPECT_EQ(at(0, 12), QColor(0, 0, 255));
+  EXPECT_EQ(at(9, 12), QColor(0, 0, 255));
+  EXPECT_NE(at(10, 12), QColor(0, 0, 255));  // the line's end point is left out
+  EXPECT_EQ(at(29, 19), QColor(255, 255, 0));
+  EXPECT_EQ(image.pixelColor(61, 61), image.pixelColor(70, 70));  // nothing past the edge
+
+  // Outside Paint the canvas draws nowhere.
+  EXPECT_FALSE(shape->Canvas()->Drawing());
+  shape->Canvas()->FillRect({0, 0, 5, 5});
+}
+
+TEST_F(PaintTest, AnErrorInPaintReachesTheErrorBox) {
+  auto* failing = new TFailingPanel(form);
+  failing->SetBounds(0, 0, 50, 50);
+  failing->SetParent(panel);
+  ShowForm();
+  ASSERT_FALSE(boxes_.boxes().empty());
+  EXPECT_NE(boxes_.boxes().front().text.find("Zeichnen fehlgeschlagen"), std::string::npos);
+}
+
+TEST_F(PaintTest, TheMouseReachesTheShapeUnderItWithItsOwnCoordinates) {
+  auto* shape = NewShape<TParentDrawnShape>(panel, {10, 20, 40, 26}, clGray);
+  std::vector<std::string> seen;
+  shape->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    seen.push_back("shape down " + std::to_string(x) + "," + std::to_string(y));
+  };
+  shape->OnClick = [&](TObject*) { seen.push_back("shape click"); };
+  panel->OnClick = [&](TObject*) { seen.push_back("panel click"); };
+  ShowForm();
+
+  SimulateClick(shape, 5, 3);
+  SimulateClick(panel, 60, 60);
+  shape->SetVisible(false);
+  SimulateClick(panel, 15, 23);
+  EXPECT_EQ(seen, (std::vector<std::string>{"shape down 5,3", "shape click", "panel click",
+                                            "panel click"}));
+}
+
+TEST_F(PaintTest, AShapeDrawnByItsParentGetsAWindowWhereTheParentCannotDrawIt) {
+  auto* shape = NewShape<TParentDrawnShape>(panel, {10, 20, 40, 26}, clGray);
+  ShowForm();
+  EXPECT_EQ(WidgetOf(shape), nullptr);
+  shape->SetParent(form);
+  EXPECT_NE(WidgetOf(shape), nullptr);
+  shape->SetParent(panel);
+  EXPECT_EQ(WidgetOf(shape), nullptr);
+  Application->ProcessMessages();
+  EXPECT_EQ(Grab(panel).pixelColor(20, 22), QColor(128, 128, 128));
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// A window's placement and the state of its marked controls, kept in the registry under
+// HKEY_CURRENT_USER\software\Veltra\<key name>\<window caption + section suffix>.
+#pragma once
+#include <string>
+
+#include "forms/forms.h"
+
+// Restores every named component owned by the window whose Tag passes tagMask (0: all; else
+// Tag AND tagMask = tagMask): check boxes, panels, edit boxes, page controls, speed buttons,
+// faders and combo boxes, handling pending messages after each owned component; then, with
+// window values, "Top", "Left", "Width", "Height" and "Hints". Anything missing or unreadable
+// keeps the current state (a page control takes its first page when nothing is stored).
+void LoadFormPlacement(TForm* form, const std::string& keyName, const std::string& sectionSuffix,
+                       int tagMask, bool withWindowValues);
+
+// Stores what LoadFormPlacement restores. A page control without an active page is left out.
+// Raises ERegistryException when the registry refuses a value.
+void SaveFormPlacement(TForm* form, const std::string& keyName, const std::string& sectionSuffix,
+                       int tagMask, bool withWindowValues);

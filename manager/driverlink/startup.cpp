@@ -1,0 +1,71 @@
+#include "manager/driverlink/startup.h"
+
+#include <cstring>
+
+#include "forms/forms.h"
+#include "manager/driverlink/StatusTexts.h"
+#include "manager/driverlink/tbmainf.h"
+#include "manager/shell/Mixctrl.h"
+#include "manager/shell/about.h"
+#include "platform/user/messages.h"
+
+bool exitRequested = false;
+HICON mixerIcon = 0;
+
+namespace {
+
+constexpr std::int32_t kReady = 1;
+constexpr std::int32_t kNotLoaded = -17;
+constexpr std::int32_t kWrongModuleVersion = -27;
+
+NOTIFYICONDATAA TrayIconRecord(HWND window) {
+  NOTIFYICONDATAA tray{};
+  tray.cbSize = sizeof tray;
+  tray.hWnd = window;
+  tray.uID = 0;
+  tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  tray.uCallbackMessage = WM_TRAY_NOTIFY;
+  tray.hIcon = mixerIcon;
+  std::strncpy(tray.szTip, kTrayTip, sizeof tray.szTip - 1);
+  return tray;
+}
+
+void RunMessageLoop() {
+  while (!exitRequested && !Application->Terminated()) Application->HandleMessage();
+}
+
+}  // namespace
+
+void CheckDriverStates(const StateArray& states) {
+  const std::int32_t s = states.DriverState;
+  if (s == kWrongModuleVersion) {
+    ReportDriverState(0, s);
+    return;
+  }
+  if (s == kNotLoaded) return;
+  if (s != kReady && s != states.CardStates[0]) ReportDriverState(0, s);
+  for (int i = 0; i < 4 && states.CardStates[i] != 0; ++i) ReportDriverState(i + 1, states.CardStates[i]);
+}
+
+void StartManager() {
+  StateArray states{};
+  if (!ConfigRequest(CFG_GETSTATES, &states, sizeof states)) {
+    // Nothing was answered, so there is nothing to walk; say so instead of ending silently.
+    ReportDriverUnreachable();
+    return;
+  }
+  CheckDriverStates(states);
+  if (states.DriverState != kReady) return;
+
+  mixerIcon = LoadIconA("MIXERICON");
+  Application->CreateForm(frmMain);
+  Application->CreateForm(MixControlWnd);
+  Application->CreateForm(AboutBox);
+
+  const NOTIFYICONDATAA tray = TrayIconRecord(MixControlWnd->Handle());
+  if (!exitRequested && Shell_NotifyIconA(NIM_ADD, &tray)) {
+    RunMessageLoop();
+    Shell_NotifyIconA(NIM_DELETE, &tray);
+  }
+  mixerIcon = 0;
+}

@@ -1,0 +1,158 @@
+#include "manager/shell/Mixctrl.h"
+
+#include "forms/sysmenu.h"
+#include "manager/controls/Formutil.h"
+#include "manager/driverlink/DeviceMap.h"
+#include "manager/driverlink/startup.h"
+#include "manager/driverlink/tbmainf.h"
+#include "manager/shell/about.h"
+#include "platform/user/msgbox.h"
+
+TMixControlWnd* MixControlWnd = nullptr;
+int fixedHeight = 0;
+
+namespace {
+
+// The design client area; the frame around it is the window manager's.
+constexpr int kClientWidth = 143;
+constexpr int kClientHeight = 97;
+constexpr int kLockedClientHeight = 96;
+constexpr const char* kPlacementKey = "Tarn 8 Midi";
+constexpr int kPersistedTags = -1;
+
+void RaisedPanel(TPanel* panel, TAlign align) {
+  panel->SetCaption("");
+  panel->SetAlign(align);
+  panel->SetBevelInner(bvRaised);
+  panel->SetBevelOuter(bvLowered);
+}
+
+}  // namespace
+
+TMixControlWnd::TMixControlWnd(TComponent* owner) : TForm(owner) {
+  SetName("MixControlWnd");
+  SetCaption("Tarn 8 Midi");
+  SetFormStyle(fsMDIForm);
+  SetBounds(0, 0, kClientWidth, kClientHeight);
+  SetClientWidth(kClientWidth);
+  SetClientHeight(kClientHeight);
+  Font()->SetName("Arial");
+  Font()->SetHeight(-11);
+  Font()->SetColor(clBlack);
+
+  pnOnTop = new TPanel(this);
+  pnOnTop->SetName("pnOnTop");
+  RaisedPanel(pnOnTop, alBottom);
+  pnOnTop->SetBounds(0, 70, 143, 27);
+  pnOnTop->SetParent(this);
+
+  pnChecks = new TPanel(this);
+  pnChecks->SetName("pnChecks");
+  RaisedPanel(pnChecks, alClient);
+  pnChecks->SetBounds(0, 0, 143, 70);
+  pnChecks->SetParent(this);
+
+  chkAnalogInputs = AddCheckBox(pnChecks, "chkAnalogInputs", " Analog &Inputs", " Analog &Inputs", 4, 100, 17, -1);
+  chkAnalogOutputs = AddCheckBox(pnChecks, "chkAnalogOutputs", " Analog &Outputs", " Analog &Outputs", 23, 100, 17, -1);
+  chkSettings = AddCheckBox(pnChecks, "chkSettings", " &Einstellungen", " &Settings", 48, 97, 14, 0);
+  chkStayOnTop = AddCheckBox(pnOnTop, "chkStayOnTop", " Immer im &Vordergrund", " Always On &Top", 6, 129, 17, -1);
+  chkStayOnTop->OnClick = [this](TObject* s) { chkStayOnTopClick(s); };
+  // The mixer windows and the settings dialog are not part of this build yet: their boxes are
+  // shown but cannot be ticked, so that nothing pretends to open.
+  for (TExtCheckBox* box : {chkAnalogInputs, chkAnalogOutputs, chkSettings}) box->SetEnabled(false);
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnActivate = [this](TObject* s) { FormActiveChanged(s); };
+  OnDeactivate = [this](TObject* s) { FormActiveChanged(s); };
+  SetMessageHandler(WM_TRAY_NOTIFY, [this](TMessage& m) { TrayNotify(m); });
+  SetMessageHandler(WM_GETMINMAXINFO, [this](TMessage& m) { GetMinMaxInfo(m); });
+  SetMessageHandler(WM_SYSCOMMAND, [this](TMessage& m) { SysCommand(m); });
+}
+
+TExtCheckBox* TMixControlWnd::AddCheckBox(TPanel* parent, const char* name, const char* german,
+                                          const char* english, int top, int width, int height, int tag) {
+  auto* box = new TExtCheckBox(this);
+  box->SetName(name);
+  box->SetCaptionGerman(german);
+  box->SetCaptionEnglish(english);
+  box->SetBounds(8, top, width, height);
+  box->SetTag(tag);
+  box->SetParent(parent);
+  return box;
+}
+
+void TMixControlWnd::FormCreate(TObject*) {
+  BuildDeviceMap();
+  SetIcon(mixerIcon);
+  if (deviceMap.cardsFound) {
+    Application->OnActivate = [this](TObject* s) { FormActiveChanged(s); };
+    Application->OnDeactivate = [this](TObject* s) { FormActiveChanged(s); };
+  } else {
+    MessageBoxA(Handle(), "Tarn 8 Midi Treiber konnte nicht geöffnet werden.", "Fehler", MB_OK | MB_ICONERROR);
+    exitRequested = true;
+  }
+  fixedHeight = Height() - ClientHeight() + kLockedClientHeight;
+  sizeLocked_ = true;
+}
+
+void TMixControlWnd::FormShow(TObject*) {
+  if (!deviceMap.cardsFound) return;
+  LoadFormPlacement(this, kPlacementKey, "", kPersistedTags, true);
+  // Appended on every show, as the original does: a second show has two entries.
+  const HMENU menu = GetSystemMenu(Handle(), FALSE);
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, SystemMenuCommand(AboutBox), kInfoText);
+}
+
+void TMixControlWnd::FormClose(TObject*, TCloseAction&) {
+  if (!deviceMap.cardsFound) return;
+  SaveFormPlacement(this, kPlacementKey, "", kPersistedTags, true);
+  for (TExtCheckBox* box : {chkAnalogInputs, chkAnalogOutputs, chkSettings, chkStayOnTop}) box->SetChecked(false);
+}
+
+void TMixControlWnd::FormActiveChanged(TObject* sender) {
+  if (MixControlWnd != nullptr) chkStayOnTopClick(sender);
+}
+
+void TMixControlWnd::chkStayOnTopClick(TObject*) {
+  const bool onTop = chkStayOnTop->Checked();
+  SetStayOnTop(this, onTop);
+  for (int i = 0; i < ComponentCount(); ++i) {
+    if (auto* form = dynamic_cast<TForm*>(Components(i))) SetStayOnTop(form, onTop);
+  }
+}
+
+void TMixControlWnd::SysCommand(TMessage& message) {
+  DefaultHandler(message);
+  if (AboutBox != nullptr && SystemMenuObject(message.WParam) == AboutBox) AboutBox->ShowModal();
+}
+
+void TMixControlWnd::TrayNotify(TMessage& message) {
+  switch (message.LParam) {
+    case WM_LBUTTONDBLCLK:
+      SetWindowState(wsNormal);
+      Show();
+      break;
+    case WM_RBUTTONDOWN:
+      // Our desktops reach a tray program through its menu: the main window's "Open" / "Exit".
+      if (frmMain != nullptr) frmMain->Perform(WM_WINDOW_CLOSED, 0, message.LParam);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMixControlWnd::GetMinMaxInfo(TMessage& message) {
+  if (!sizeLocked_ || message.LParam == 0) return;
+  // The frame is known only once the window is shown, so the outer sizes are worked out anew.
+  fixedHeight = Height() - ClientHeight() + kLockedClientHeight;
+  const LONG width = Width() - ClientWidth() + kClientWidth;
+  auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
+  info->ptMaxSize = POINT{width, fixedHeight};
+  info->ptMaxPosition = POINT{0, 0};
+  info->ptMinTrackSize = POINT{width, fixedHeight};
+  info->ptMaxTrackSize = POINT{width, fixedHeight};
+  message.Result = 0;
+}

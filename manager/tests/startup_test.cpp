@@ -1,0 +1,116 @@
+// The manager's start-up against the real driver chain: which states are reported, and whether
+// the manager goes on to its tray loop.
+#include <gtest/gtest.h>
+
+#include "forms/forms.h"
+#include "manager/driverlink/StatusTexts.h"
+#include "manager/driverlink/startup.h"
+#include "manager/driverlink/tbmainf.h"
+#include "manager/shell/Mixctrl.h"
+#include "manager/shell/about.h"
+#include "manager/tests/card_machine.h"
+#include "platform/files/files.h"
+#include "platform/files/machine.h"
+#include "platform/user/user.h"
+#include "testsupport/msgbox_recorder.h"
+
+namespace {
+
+// A notification area that takes the icon and asks the loop to end at once, so that a start-up
+// that reaches its loop returns.
+struct EndingTray : TrayPeer {
+  int added = 0;
+  int deleted = 0;
+  bool Add(const NOTIFYICONDATAA& data) override {
+    ++added;
+    tip = data.szTip;
+    callback = data.uCallbackMessage;
+    PostQuitMessage(0);
+    return true;
+  }
+  bool Modify(const NOTIFYICONDATAA&) override { return true; }
+  bool Delete(const NOTIFYICONDATAA&) override { return ++deleted, true; }
+  std::string tip;
+  UINT callback = 0;
+};
+
+class StartupTest : public mgrtest::CardMachine {
+ protected:
+  void SetUp() override {
+    Install(2);
+    Application->Initialize();
+    previous_ = SetTrayPeer(&tray_);
+  }
+  void TearDown() override {
+    SetTrayPeer(previous_);
+    Application->ResetState();
+    frmMain = nullptr;
+    MixControlWnd = nullptr;
+    AboutBox = nullptr;
+    exitRequested = false;
+  }
+
+  EndingTray tray_;
+  TrayPeer* previous_ = nullptr;
+};
+
+TEST_F(StartupTest, ReportsTheStatesAndGoesOnOnlyWhenTheDriverIsReady) {
+  struct Case {
+    std::vector<std::string> states;  // DRIVER CARD1..CARD4
+    std::vector<std::pair<int, std::int32_t>> reported;  // (context, code), in order
+    bool starts;
+  } cases[] = {
+      {{"-17", "-25", "-25", "0", "0"}, {}, false},
+      {{"-27", "-25", "1", "0", "0"}, {{0, -27}}, false},
+      {{"1", "-30", "1", "0", "-25"}, {{1, -30}}, true},
+      {{"-25", "-25", "0", "0", "0"}, {{1, -25}}, false},
+      {{"-3", "1", "0", "0", "0"}, {{0, -3}}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"states"};
+    args.insert(args.end(), c.states.begin(), c.states.end());
+    Tarnctl(args);
+    testsupport::MessageBoxRecorder boxes;
+    const int addedBefore = tray_.added;
+    StartManager();
+
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), c.reported.size()) << c.states[0];
+    for (size_t i = 0; i < shown.size(); ++i) {
+      const auto expected = DriverStateMessage(c.reported[i].first, c.reported[i].second);
+      ASSERT_TRUE(expected.has_value());
+      EXPECT_EQ(shown[i].text, expected->text);
+      EXPECT_EQ(shown[i].caption, expected->caption);
+      EXPECT_EQ(shown[i].flags, expected->flags);
+    }
+    EXPECT_EQ(tray_.added - addedBefore, c.starts ? 1 : 0) << c.states[0];
+    TearDown();
+    previous_ = SetTrayPeer(&tray_);
+  }
+  EXPECT_EQ(tray_.deleted, tray_.added) << "every icon added is deleted at the end";
+  EXPECT_EQ(tray_.tip, kTrayTip);
+  EXPECT_EQ(tray_.callback, WM_TRAY_NOTIFY);
+}
+
+TEST_F(StartupTest, AMachineWithoutCardsEndsWithTheDriverError) {
+  Tarnctl({"remove", "1"});
+  Tarnctl({"remove", "2"});
+  testsupport::MessageBoxRecorder boxes;
+  StartManager();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Tarn 8 Midi Treiber konnte nicht geöffnet werden.");
+  EXPECT_EQ(boxes.boxes()[0].caption, "Fehler");
+  EXPECT_EQ(tray_.added, 0);
+  EXPECT_TRUE(exitRequested);
+}
+
+TEST_F(StartupTest, AnUnreachableDriverIsOneBoxAndTheEnd) {
+  Tarnctl({"stop"});
+  ASSERT_TRUE(DeleteFileA(machine::SystemDir() / "Tarndrv.DRV"));
+  testsupport::MessageBoxRecorder boxes;
+  StartManager();
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(tray_.added, 0);
+}
+
+}  // namespace
