@@ -20,6 +20,7 @@ class Process {
   Process& operator=(const Process&) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   bool Running();
   void Signal(int signal);
   // The exit code once the program has ended within timeout.
