@@ -6,6 +6,7 @@
 #include "driver/protocol/levels.h"
 #include "driver/protocol/source_text.h"
 #include "driver/tarnctl/arguments.h"
+#include "driver/tarnctl/devices.h"
 #include "driver/tarnctl/json.h"
 #include "platform/user/messages.h"
 #include "platform/user/session.h"
@@ -209,6 +210,7 @@ int Stop(Session& session, const Args& args) {
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
       {"status", "status", RunStatus},
+      {"devices", "devices", RunDevices},
       {"get", "get KIND CARD PAIR", Get},
       {"set", "set KIND CARD PAIR VALUE", Set},
       {"source", "source CARD PAIR in|out tone HZ DBFS | noise DBFS | silence | program | file PATH",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,27 @@ TEST(DriverModule, AForeignDeviceCanBeSwitchedOn) {
   ASSERT_EQ(waveInGetDevCapsA(4, &caps, sizeof caps), MMSYSERR_NOERROR);
   EXPECT_EQ(caps.wMid, 23150);
   EXPECT_EQ(caps.wPid, 21);
+}
+
+TEST(DriverModule, TarnctlListsTheDevicesAsTheWaveApiSeesThem) {
+  testsupport::InstalledMachine machine(2, {"ForeignDevice=1"});
+  const auto listed = machine.Tarnctl({"devices"});
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  std::vector<std::string> lines;
+  std::istringstream out(listed.out);
+  for (std::string line; std::getline(out, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines[0], "in 0 23150 19 Tarn8-M Record 1-2");
+  EXPECT_EQ(lines[7], "in 7 23150 19 Tarn8-M Record 15-16");
+  EXPECT_EQ(lines[8], "in 8 1 100 Line In 1-2");
+  EXPECT_EQ(lines[9], "out 0 23150 20 Tarn8-M Playback 1-2");
+  EXPECT_EQ(lines[17], "out 8 1 100 Speakers 1-2");
+
+  ASSERT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\MediaResources\\Wave"),
+            ERROR_SUCCESS);
+  const auto none = machine.Tarnctl({"devices"});
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.out, "");
 }
 
 TEST(DriverModule, WithoutMediaResourcesEntriesThereAreNoDevices) {
