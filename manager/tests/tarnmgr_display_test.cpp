@@ -61,6 +61,15 @@ class ManagerOnDisplay : public testing::Test {
     return at.value_or(std::make_pair(0, 0));
   }
 
+  std::string WaitForWindow(const std::string& title) const {
+    std::string id;
+    testsupport::WaitFor([&] {
+      std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}));
+      return static_cast<bool>(ids >> id);
+    }, 20s);
+    return id;
+  }
+
   bool ControlWindowShown() const { return !Xdo({"search", "--onlyvisible", "--name", "^Tarn 8 Midi$"}).empty(); }
 
   void Click(std::pair<int, int> at, const std::string& button, int count = 1) const {
@@ -112,6 +121,23 @@ TEST_F(ManagerOnDisplay, RemovingTheSecondCardAnnouncesItInRecordZeroAndEndsTheM
   };
   EXPECT_EQ(queryRemove(0), -1);
   EXPECT_EQ(queryRemove(1), 0);
+}
+
+TEST_F(ManagerOnDisplay, TheUninstallerFindsTheDriverInUseWhileTheManagerRuns) {
+  testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, Env());
+  WaitForTrayIcon();  // the device map is built: the manager holds the driver module
+  testsupport::Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, Env());
+  const std::string warning = WaitForWindow("Warning");
+  ASSERT_FALSE(warning.empty());
+  Xdo({"windowfocus", "--sync", warning});
+  Xdo({"key", "y"});
+  const std::string error = WaitForWindow("Error");
+  ASSERT_FALSE(error.empty());
+  Xdo({"windowfocus", "--sync", error});
+  Xdo({"key", "Return"});
+  EXPECT_EQ(uninstaller.Wait(20s), 1);
+  EXPECT_EQ(testsupport::RunProgram("tarn-setup", {"status"}).exitCode, 0) << "nothing was removed";
+  EXPECT_TRUE(manager.Running());
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ class Endpoint {
     }
     if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
     running_ = true;
+    stopping_ = false;
     thread_ = std::thread([this] { Serve(); });
     static bool registered = false;
     if (!registered) {
@@ -125,6 +126,7 @@ class Endpoint {
     std::lock_guard lock(mutex_);
     if (!running_) return;
     running_ = false;
+    stopping_ = true;
     [[maybe_unused]] auto n = write(stopPipe_[1], "x", 1);
     if (thread_.joinable()) thread_.join();
     close(listenFd_);
@@ -164,13 +166,18 @@ class Endpoint {
     user_internal::PostTask([promise, data, req] {
       promise->set_value(DeliverLocally(req.msg, static_cast<WPARAM>(req.wParam), *data));
     });
-    if (result.wait_for(std::chrono::milliseconds(kReplyTimeoutMs)) != std::future_status::ready) return;
+    // A program that is ending runs no more tasks: stop waiting as soon as the endpoint stops.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
+    while (result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+      if (stopping_ || std::chrono::steady_clock::now() >= deadline) return;
+    }
     const Reply reply = result.get();
     WriteAll(fd, &reply, sizeof reply);
   }
 
   std::mutex mutex_;
   bool running_ = false;
+  std::atomic<bool> stopping_{false};
   int listenFd_ = -1;
   int stopPipe_[2] = {-1, -1};
   fs::path path_;
