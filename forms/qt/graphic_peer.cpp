@@ -3,19 +3,67 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "forms/guard.h"
 #include "forms/qt/qt_peer.h"
 #include "forms/qt/shared_paint.h"
 
 namespace {
 
 GraphicPeer* GraphicPeerOf(const TControl* control) {
-  return dynamic_cast<GraphicPeer*>(control->Peer());
+  return control ? dynamic_cast<GraphicPeer*>(control->Peer()) : nullptr;
+}
+
+QRect BoundsOf(const TControl* control) {
+  return {control->Left(), control->Top(), control->Width(), control->Height()};
+}
+
+// A canvas target that clips to the control's rectangle before its first drawing: the canvas
+// may draw anywhere, the control's own drawing stays inside.
+class ClipOnFirstUse : public TCanvasTarget {
+ public:
+  ClipOnFirstUse(QPainter& painter, QRect rect) : painter_(painter), inner_(painter), rect_(rect) {}
+  void FillRect(const TRect& rect, const TBrush& brush) override {
+    Clip();
+    inner_.FillRect(rect, brush);
+  }
+  void Rectangle(const TRect& rect, const TPen& pen, const TBrush& brush) override {
+    Clip();
+    inner_.Rectangle(rect, pen, brush);
+  }
+  void Line(TPoint from, TPoint to, const TPen& pen) override {
+    Clip();
+    inner_.Line(from, to, pen);
+  }
+  bool Clipped() const { return clipped_; }
+
+ private:
+  void Clip() {
+    if (clipped_) return;
+    painter_.setClipRect(rect_, Qt::ReplaceClip);
+    clipped_ = true;
+  }
+
+  QPainter& painter_;
+  QtCanvasTarget inner_;
+  QRect rect_;
+  bool clipped_ = false;
+};
+
+// Runs the control's Paint, clipping only if it draws; true when it did.
+bool PaintInside(TControl* control, QPainter& painter) {
+  ClipOnFirstUse target(painter, QRect(0, 0, control->Width(), control->Height()));
+  TCanvas* canvas = control->Canvas();
+  canvas->Begin(&target);
+  RunGuarded(control, [control] { control->Paint(); });
+  canvas->End();
+  return target.Clipped();
 }
 
 }  // namespace
 
-GraphicPeer::GraphicPeer(TControl* control, QWidget* host, std::function<void(QPainter&)> paint)
-    : control_(control), host_(host), paint_(std::move(paint)) {}
+GraphicPeer::GraphicPeer(TControl* control, QWidget* host, std::function<void(QPainter&)> paint,
+                         GraphicTraits traits)
+    : control_(control), host_(host), paint_(std::move(paint)), traits_(std::move(traits)) {}
 
 GraphicPeer::~GraphicPeer() {
   if (!host_) return;
@@ -23,16 +71,37 @@ GraphicPeer::~GraphicPeer() {
   if (auto* painted = dynamic_cast<PaintedWidget*>(host_.data())) painted->Forget(control_);
 }
 
+QPoint GraphicPeer::Origin() const {
+  QPoint origin(control_->Left(), control_->Top());
+  for (const TControl* p = control_->Parent(); GraphicPeerOf(p); p = p->Parent())
+    origin += QPoint(p->Left(), p->Top());
+  return origin;
+}
+
 QRect GraphicPeer::Place() const {
-  if (!control_->Visible()) return {};
-  return {control_->Left(), control_->Top(), control_->Width(), control_->Height()};
+  for (const TControl* c = control_; c == control_ || GraphicPeerOf(c); c = c->Parent()) {
+    if (!c->Visible()) return {};
+  }
+  return {Origin(), QSize(control_->Width(), control_->Height())};
+}
+
+void GraphicPeer::Moved() {
+  if (!host_) return;
+  host_->update(shown_);
+  shown_ = Place();
+  host_->update(shown_);
+  if (const auto* parent = dynamic_cast<const TWinControl*>(control_)) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+      if (GraphicPeer* child = GraphicPeerOf(parent->Controls(i))) child->Moved();
+    }
+  }
 }
 
 void GraphicPeer::Apply(TPeerProp prop) {
   if (!host_) return;
   if (prop == TPeerProp::Bounds || prop == TPeerProp::Visible || prop == TPeerProp::ZOrder) {
-    host_->update(shown_);
-    shown_ = Place();
+    Moved();
+    return;
   }
   host_->update(shown_);
 }
@@ -48,44 +117,129 @@ void GraphicPeer::Invalidate() {
 
 void GraphicPeer::InvalidateRect(const TRect& rect) {
   if (!host_) return;
-  const QRect area(control_->Left() + rect.Left, control_->Top() + rect.Top, rect.Width(),
-                   rect.Height());
+  const QRect area(Origin() + QPoint(rect.Left, rect.Top), QSize(rect.Width(), rect.Height()));
   host_->update(area & shown_);
 }
 
-void GraphicPeer::PaintOn(QPainter& painter) {
+bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {
   // No save and restore: they copy the whole painter state, which costs more than a lamp. Each
   // drawing sets its own pen and brush, and the system clip keeps the host's update area.
-  const int left = control_->Left();
-  const int top = control_->Top();
-  painter.translate(left, top);
-  painter.setClipRect(0, 0, control_->Width(), control_->Height(), Qt::ReplaceClip);
-  paint_(painter);
-  PaintWithCanvas(control_, painter);
-  painter.translate(-left, -top);
+  const QRect bounds = BoundsOf(control_);
+  const QRect inside(QPoint(0, 0), bounds.size());
+  const auto* container = dynamic_cast<const TWinControl*>(control_);
+  // Only the part in this control: the children test against a rectangle or two, not against
+  // every rectangle the host repaints.
+  QRegion area;
+  if (container && container->ControlCount()) {
+    area = region & bounds;
+    area.translate(-bounds.topLeft());
+  }
+  painter.translate(bounds.topLeft());
+  bool clipped = !StaysInside();
+  if (clipped) {
+    painter.setClipRect(inside, Qt::ReplaceClip);
+    if (!CoveredByChildren(area)) paint_(painter);
+    PaintWithCanvas(control_, painter);
+  } else {
+    paint_(painter);
+    clipped = PaintInside(control_, painter);
+  }
+  if (!area.isEmpty()) PaintGraphicChildren(container, painter, area, clipped ? inside : QRect());
+  painter.translate(-bounds.topLeft());
+  return clipped;
+}
+
+bool GraphicPeer::CoveredByChildren(const QRegion& area) const {
+  if (area.isEmpty()) return false;
+  for (const QRect& rect : area) {
+    if (!CoveredByChildren(rect)) return false;
+  }
+  return true;
+}
+
+// Rectangle arithmetic only: the rest shrinks from its top or bottom edge by children that span
+// its width, as a column of lamps does, in the children's order. A child met before the one
+// below it leaves the rest partly uncovered, and the control draws its look after all.
+bool GraphicPeer::CoveredByChildren(QRect rest) const {
+  const auto* parent = static_cast<const TWinControl*>(control_);
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    const TControl* child = parent->Controls(i);
+    const QRect place = BoundsOf(child);
+    if (!place.intersects(rest) || place.left() > rest.left() || place.right() < rest.right())
+      continue;
+    const GraphicPeer* peer = GraphicPeerOf(child);
+    if (!child->Visible() || !peer || !peer->Opaque()) continue;
+    if (place.top() <= rest.top()) {
+      rest.setTop(place.bottom() + 1);
+    } else if (place.bottom() >= rest.bottom()) {
+      rest.setBottom(place.top() - 1);
+    }
+    if (rest.isEmpty()) return true;
+  }
+  return false;
 }
 
 bool GraphicPeer::HandleMouse(QMouseEvent* event) {
-  return DeliverMouse(control_, event, QPoint(control_->Left(), control_->Top()), true, true,
-                      leftPressed_);
+  const bool used = DeliverMouse(control_, event, Origin(), true, true, leftPressed_);
+  // A right click that the control takes is its own, as it would be in a widget of its own.
+  return used || (event->type() == QEvent::MouseButtonPress &&
+                  event->button() == Qt::RightButton && control_->TakesRightClick());
+}
+
+QWidget* GraphicHostOf(const TControl* parent) {
+  if (const QtPeer* peer = QtPeerOf(parent))
+    return peer->HostsGraphics() ? peer->Container() : nullptr;
+  const GraphicPeer* peer = GraphicPeerOf(parent);
+  return peer && dynamic_cast<const TWinControl*>(parent) ? peer->Host() : nullptr;
 }
 
 TControl* GraphicChildAt(const TWinControl* host, QPoint point) {
   for (int i = host->ControlCount() - 1; i >= 0; --i) {
     TControl* child = host->Controls(i);
-    const QRect place(child->Left(), child->Top(), child->Width(), child->Height());
-    if (child->Visible() && child->EnabledInTree() && place.contains(point) && GraphicPeerOf(child))
-      return child;
+    const QRect place = BoundsOf(child);
+    if (!child->Visible() || !child->EnabledInTree() || !place.contains(point) ||
+        !GraphicPeerOf(child))
+      continue;
+    if (const auto* parent = dynamic_cast<const TWinControl*>(child)) {
+      if (TControl* inner = GraphicChildAt(parent, point - place.topLeft())) return inner;
+    }
+    return child;
   }
   return nullptr;
 }
 
-void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QRect& area) {
+namespace {
+
+// Whether the part of the area in host's child i lies under the next child, which covers it:
+// lamps that overlap their neighbours by a pixel need not be drawn for that pixel.
+bool HiddenByNext(const TWinControl* host, int i, const QRegion& region) {
+  if (i + 1 >= host->ControlCount()) return false;
+  const TControl* next = host->Controls(i + 1);
+  const GraphicPeer* peer = GraphicPeerOf(next);
+  const QRect part = region.boundingRect() & BoundsOf(host->Controls(i));
+  return next->Visible() && peer && BoundsOf(next).contains(part) && peer->Opaque();
+}
+
+}  // namespace
+
+void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QRegion& region,
+                          const QRect& hostClip) {
+  // Set while the painter holds a clip left by a child instead of host's own.
+  bool clipLeft = false;
+  const QRect reach = region.boundingRect();
   for (int i = 0; i < host->ControlCount(); ++i) {
     const TControl* child = host->Controls(i);
     // Bounds first: most children of a meter lie outside the area of one lamp.
-    const QRect place(child->Left(), child->Top(), child->Width(), child->Height());
-    if (!child->Visible() || !place.intersects(area)) continue;
-    if (GraphicPeer* peer = GraphicPeerOf(child)) peer->PaintOn(painter);
+    const QRect place = BoundsOf(child);
+    if (!place.intersects(reach) || !child->Visible() || !region.intersects(place)) continue;
+    GraphicPeer* peer = GraphicPeerOf(child);
+    if (!peer || HiddenByNext(host, i, region)) continue;
+    if (clipLeft && peer->StaysInside()) {
+      if (hostClip.isEmpty())
+        painter.setClipping(false);
+      else
+        painter.setClipRect(hostClip, Qt::ReplaceClip);
+    }
+    clipLeft = peer->PaintOn(painter, region);
   }
 }

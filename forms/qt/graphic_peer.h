@@ -1,9 +1,11 @@
-// The toolkit side of a control drawn by its parent: no widget of its own. The parent's widget
-// draws it at its place, repaints only its rectangle when it changes, and hands it the mouse
-// events that land on it.
+// The toolkit side of a control drawn by its parent: no widget of its own. The widget that draws
+// the parent draws it at its place, repaints only its rectangle when it changes, and hands it the
+// mouse events that land on it. A windowed control drawn so draws its own children in turn, in
+// the same widget, so that changes in many of them make one paint of that widget.
 #pragma once
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
@@ -13,9 +15,20 @@
 class QMouseEvent;
 class QPainter;
 
+// What the drawing of a control promises its parent. A clip costs more than a lamp when the host
+// repaints many scattered rectangles, so it is set only where the drawing may stray.
+struct GraphicTraits {
+  // Whether the drawing (its canvas aside) now stays inside the control's rectangle; null: not
+  // known to. For controls without children.
+  std::function<bool()> staysInside;
+  // Whether the drawing now covers every pixel of the rectangle; null: not known to.
+  std::function<bool()> opaque;
+};
+
 class GraphicPeer : public TControlPeer {
  public:
-  GraphicPeer(TControl* control, QWidget* host, std::function<void(QPainter&)> paint);
+  GraphicPeer(TControl* control, QWidget* host, std::function<void(QPainter&)> paint,
+              GraphicTraits traits = {});
   ~GraphicPeer() override;
 
   void Apply(TPeerProp prop) override;
@@ -27,23 +40,42 @@ class GraphicPeer : public TControlPeer {
   void Focus() override {}
   bool HasFocus() const override { return false; }
 
-  // Draws the control at its place on the painter of the parent's widget.
-  void PaintOn(QPainter& painter);
-  // A mouse event of the parent's widget that lands on the control.
+  QWidget* Host() const { return host_; }
+  bool StaysInside() const { return traits_.staysInside && traits_.staysInside(); }
+  bool Opaque() const { return traits_.opaque && traits_.opaque(); }
+  // Draws the control, and the children it draws, at its place on the painter of its parent's
+  // drawing; region is the area to repaint, in the parent's client coordinates. True when it
+  // left a clip of its own on the painter.
+  bool PaintOn(QPainter& painter, const QRegion& region);
+  // A mouse event of the host widget that lands on the control.
   bool HandleMouse(QMouseEvent* event);
 
  private:
+  // The control's client origin in the host widget, and its rectangle there (empty while it or a
+  // parent drawn in the same widget is hidden).
+  QPoint Origin() const;
   QRect Place() const;
+  // Whether the control's children that cover their rectangles hide all of the area (client
+  // coordinates): the control's own look need not be drawn under them.
+  bool CoveredByChildren(const QRegion& area) const;
+  bool CoveredByChildren(QRect rest) const;
+  // The control or a parent drawn in the same widget moved, or showed or hid.
+  void Moved();
 
   TControl* control_;
   QPointer<QWidget> host_;
   std::function<void(QPainter&)> paint_;
+  GraphicTraits traits_;
   // Where the control was last shown in the host; empty while hidden.
   QRect shown_;
   bool leftPressed_ = false;
 };
 
-// The child of host drawn by host at a point of host's client area, or null.
+// The widget in which parent draws the children drawn by their parent, or null when it cannot.
+QWidget* GraphicHostOf(const TControl* parent);
+// The deepest control drawn by its parent, at a point of host's client area, or null.
 TControl* GraphicChildAt(const TWinControl* host, QPoint point);
-// Draws host's children that are drawn by it and meet the area, in their order.
-void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QRect& area);
+// Draws host's children that are drawn by it and meet the region, in their order; hostClip is
+// the clip of host's own drawing (empty: none but the paint's own area).
+void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QRegion& region,
+                          const QRect& hostClip = {});

@@ -43,9 +43,7 @@ class PaintedPeer : public QtPeer {
   bool HostsGraphics() const override { return true; }
   // A control that its new parent can draw gives its widget up.
   bool Reparent() override {
-    const auto* graphic = dynamic_cast<const TGraphicControl*>(control_);
-    const QtPeer* parent = QtPeerOf(control_->Parent());
-    if (graphic && graphic->DrawnByParent() && parent && parent->HostsGraphics()) return false;
+    if (control_->DrawnByParent() && GraphicHostOf(control_->Parent())) return false;
     return QtPeer::Reparent();
   }
 };
@@ -59,12 +57,13 @@ std::unique_ptr<TControlPeer> MakeOpaquePeer(TControl* control, std::function<vo
 }
 
 // Drawn by the parent when the control asks for it and the parent can; else in a widget of its
-// own.
-std::unique_ptr<TControlPeer> MakeGraphicPeer(TGraphicControl* control,
-                                              std::function<void(QPainter&)> paint) {
-  QtPeer* parent = QtPeerOf(control->Parent());
-  if (control->DrawnByParent() && parent && parent->HostsGraphics())
-    return std::make_unique<GraphicPeer>(control, parent->Container(), std::move(paint));
+// own, opaque for a control that fills all of its rectangle.
+std::unique_ptr<TControlPeer> MakeGraphicPeer(TControl* control,
+                                              std::function<void(QPainter&)> paint,
+                                              bool opaque = false, GraphicTraits traits = {}) {
+  if (QWidget* host = control->DrawnByParent() ? GraphicHostOf(control->Parent()) : nullptr)
+    return std::make_unique<GraphicPeer>(control, host, std::move(paint), std::move(traits));
+  if (opaque) return MakeOpaquePeer(control, std::move(paint));
   return std::make_unique<PaintedPeer>(control, std::move(paint));
 }
 
@@ -153,6 +152,17 @@ void PaintBevel(QPainter& p, const TBevel* bevel) {
   }
 }
 
+// Round shapes are smoothed, and their smoothed edge reaches half a pixel past the rectangle.
+bool ShapeIsRound(const TShape* shape) {
+  return shape->Shape() == stEllipse || shape->Shape() == stCircle;
+}
+
+// A rectangle with a solid one-pixel outline and a solid fill covers its whole rectangle.
+bool ShapeFillsRect(const TShape* shape) {
+  return shape->Shape() == stRectangle && shape->Brush()->Style() == bsSolid &&
+         shape->Pen()->Style() == psSolid && shape->Pen()->Width() <= 1;
+}
+
 void PaintShape(QPainter& p, const TShape* shape) {
   const TPen* pen = shape->Pen();
   const int penWidth = pen->Style() == psClear ? 0 : std::max(1, pen->Width());
@@ -176,14 +186,13 @@ void PaintShape(QPainter& p, const TShape* shape) {
     w = h = side;
   }
   const QRect r(x, y, w - penWidth, h - penWidth);
+  // Set for every shape: the painter goes on to the next child drawn by the same parent.
+  p.setRenderHint(QPainter::Antialiasing, ShapeIsRound(shape));
   switch (type) {
     case stRoundRect:
     case stRoundSquare: p.drawRoundedRect(r, std::min(w, h) / 4.0, std::min(w, h) / 4.0); break;
     case stEllipse:
-    case stCircle:
-      p.setRenderHint(QPainter::Antialiasing);
-      p.drawEllipse(r);
-      break;
+    case stCircle: p.drawEllipse(r); break;
     default: p.drawRect(r); break;
   }
 }
@@ -249,15 +258,18 @@ std::unique_ptr<TControlPeer> TLabel::CreatePeer() {
 }
 
 std::unique_ptr<TControlPeer> TPanel::CreatePeer() {
-  return MakeOpaquePeer(this, [this](QPainter& p) { PaintPanel(p, this); });
+  return MakeGraphicPeer(this, [this](QPainter& p) { PaintPanel(p, this); }, true);
 }
 
 std::unique_ptr<TControlPeer> TBevel::CreatePeer() {
-  return MakeGraphicPeer(this, [this](QPainter& p) { PaintBevel(p, this); });
+  return MakeGraphicPeer(this, [this](QPainter& p) { PaintBevel(p, this); }, false,
+                         {[] { return true; }, {}});
 }
 
 std::unique_ptr<TControlPeer> TShape::CreatePeer() {
-  return MakeGraphicPeer(this, [this](QPainter& p) { PaintShape(p, this); });
+  return MakeGraphicPeer(this, [this](QPainter& p) { PaintShape(p, this); }, false,
+                         {[this] { return !ShapeIsRound(this); },
+                          [this] { return ShapeFillsRect(this); }});
 }
 
 std::unique_ptr<TControlPeer> TGroupBox::CreatePeer() {

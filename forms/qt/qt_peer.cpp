@@ -184,9 +184,12 @@ void QtPeer::ApplyPalette() {
   QPalette palette = widget_->palette();
   const QColor text = ToQColor(control_->Font()->Color());
   const QColor back = ToQColor(control_->Color());
-  palette.setColor(QPalette::WindowText, text);
-  palette.setColor(QPalette::ButtonText, text);
-  palette.setColor(QPalette::Text, text);
+  // The font colour is for enabled controls; disabled ones keep the grey text of the palette.
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, text);
+    palette.setColor(group, QPalette::ButtonText, text);
+    palette.setColor(group, QPalette::Text, text);
+  }
   palette.setColor(QPalette::Window, back);
   widget_->setPalette(palette);
 }
@@ -301,8 +304,8 @@ bool PaintedWidget::DeliverToChild(QMouseEvent* event) {
   if (!captured_) {
     target = GraphicChildAt(host, event->position().toPoint());
     // A right click that the child does not take is its parent's.
-    if (target && event->button() == Qt::RightButton && !target->TakesRightClick())
-      target = nullptr;
+    while (target && event->button() == Qt::RightButton && !target->TakesRightClick())
+      target = dynamic_cast<GraphicPeer*>(target->Parent()->Peer()) ? target->Parent() : nullptr;
   }
   if (event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton) {
     captured_ = true;
@@ -321,7 +324,7 @@ void PaintedWidget::paintEvent(QPaintEvent* event) {
   paint_(painter);
   PaintWithCanvas(control_, painter);
   if (const auto* host = dynamic_cast<const TWinControl*>(control_))
-    PaintGraphicChildren(host, painter, event->rect());
+    PaintGraphicChildren(host, painter, event->region());
 }
 
 void PaintedWidget::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 // of Paint, and errors raised while painting.
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
@@ -39,6 +40,13 @@ class TCanvasShape : public TParentDrawnShape {
     c->Brush()->SetColor(clYellow);
     c->FillRect({20, 14, 100, 100});
   }
+};
+
+// A panel drawn, with its children, by the panel it sits on.
+class TParentDrawnPanel : public TPanel {
+ public:
+  using TPanel::TPanel;
+  bool DrawnByParent() const override { return true; }
 };
 
 class TFailingPanel : public TPanel {
@@ -86,6 +94,23 @@ class PaintTest : public FormsTest {
     return shape;
   }
   static QImage Grab(TControl* control) { return WidgetOf(control)->grab().toImage(); }
+  // What the window shows of a control after the repaints so far, without painting again.
+  static QImage Shown(TControl* control) {
+    QWidget* widget = WidgetOf(control);
+    const auto* image = dynamic_cast<QImage*>(widget->window()->backingStore()->paintDevice());
+    return image->copy(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()));
+  }
+  // A lowered panel at (10, 10) in panel, drawn by it, holding a column of three lamps that
+  // overlap by a pixel.
+  TParentDrawnPanel* NewMeter(std::vector<TShape*>& lamps) {
+    auto* meter = new TParentDrawnPanel(form);
+    meter->SetBounds(10, 10, 18, 30);
+    meter->SetBevelOuter(bvLowered);
+    meter->SetParent(panel);
+    for (int i = 0; i < 3; ++i)
+      lamps.push_back(NewShape<TParentDrawnShape>(meter, {1, 2 + 5 * i, 16, 8 + 5 * i}, clGray));
+    return meter;
+  }
   void ShowForm() {
     form->Show();
     Application->ProcessMessages();
@@ -192,6 +217,84 @@ TEST_F(PaintTest, AShapeDrawnByItsParentGetsAWindowWhereTheParentCannotDrawIt) {
   EXPECT_EQ(WidgetOf(shape), nullptr);
   Application->ProcessMessages();
   EXPECT_EQ(Grab(panel).pixelColor(20, 22), QColor(128, 128, 128));
+}
+
+TEST_F(PaintTest, APanelDrawnByItsParentDrawsItsChildrenInTheParentsWindow) {
+  std::vector<TShape*> lamps;
+  TParentDrawnPanel* meter = NewMeter(lamps);
+  // The same column in a panel of its own, in a panel that cannot draw it.
+  TPanel* other = NewPanel(120);
+  auto* own = new TPanel(form);
+  own->SetBounds(10, 10, 18, 30);
+  own->SetBevelOuter(bvLowered);
+  own->SetParent(other);
+  for (int i = 0; i < 3; ++i)
+    NewShape<TParentDrawnShape>(own, {1, 2 + 5 * i, 16, 8 + 5 * i}, clGray);
+  ShowForm();
+
+  EXPECT_EQ(WidgetOf(meter), nullptr);
+  EXPECT_EQ(WidgetOf(lamps[0]), nullptr);
+  EXPECT_EQ(Grab(panel), Grab(other));
+
+  RepaintLog log(WidgetOf(panel));
+  lamps[1]->Brush()->SetColor(clLime);
+  Application->ProcessMessages();
+  EXPECT_EQ(log.painted, QRegion(11, 17, 15, 6));
+  EXPECT_EQ(Shown(panel), Grab(panel));
+
+  meter->SetLeft(40);
+  meter->SetVisible(false);
+  Application->ProcessMessages();
+  EXPECT_EQ(Grab(panel).pixelColor(45, 20), Grab(panel).pixelColor(80, 80));
+  meter->SetVisible(true);
+  lamps[0]->Brush()->SetColor(clRed);
+  Application->ProcessMessages();
+  EXPECT_EQ(Grab(panel).pixelColor(45, 14), QColor(255, 0, 0));
+  EXPECT_EQ(Shown(panel), Grab(panel));
+}
+
+// Under lamps that cover their rectangles the panel's own look is left undrawn; what the window
+// shows after each change must still be what a full repaint draws.
+TEST_F(PaintTest, RepaintsOfPartsOfAPanelDrawnByItsParentMatchAFullRepaint) {
+  std::vector<TShape*> lamps;
+  NewMeter(lamps);
+  ShowForm();
+  const struct {
+    int lamp;
+    TColor color;
+    TShapeType shape;
+  } changes[] = {{0, clLime, stRectangle}, {1, clRed, stRectangle}, {2, clLime, stEllipse},
+                 {1, clGray, stRectangle}, {2, clRed, stRoundRect}, {0, clBlue, stRectangle}};
+  for (const auto& change : changes) {
+    lamps[change.lamp]->SetShape(change.shape);
+    lamps[change.lamp]->Brush()->SetColor(change.color);
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(panel), Grab(panel)) << "lamp " << change.lamp;
+  }
+}
+
+TEST_F(PaintTest, TheMouseReachesAShapeInAPanelDrawnByItsParent) {
+  std::vector<TShape*> lamps;
+  TParentDrawnPanel* meter = NewMeter(lamps);
+  std::vector<std::string> seen;
+  lamps[0]->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
+    seen.push_back("lamp down " + std::to_string(x) + "," + std::to_string(y));
+  };
+  meter->OnMouseDown = [&](TObject*, TMouseButton button, TShiftState, int x, int y) {
+    seen.push_back(std::string(button == mbRight ? "meter right " : "meter down ") +
+                   std::to_string(x) + "," + std::to_string(y));
+  };
+  panel->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    seen.push_back("panel down");
+  };
+  ShowForm();
+
+  SimulateClick(panel, 13, 14);   // lamp 0, at (1, 2) in the meter
+  SimulateClick(panel, 11, 36);   // the meter below its lamps
+  SimulateClick(panel, 13, 19, mbRight);   // lamp 1 takes no right click: the meter's
+  SimulateClick(panel, 60, 60);
+  EXPECT_EQ(seen, (std::vector<std::string>{"lamp down 2,2", "meter down 1,26",
+                                            "meter right 3,9", "panel down"}));
 }
 
 }  // namespace

@@ -15,16 +15,19 @@ namespace {
 
 constexpr int kMeters = 32;
 
-// A shown window with 32 meters as the mixers set them up.
+// A shown window with 32 meters as the mixers set them up, on a panel that draws them.
 class MeterWall {
  public:
   MeterWall() {
     Application->Initialize();
     form_ = NewForm<TForm>(Application);
     form_->SetBounds(0, 0, 8 * 40 + 20, 4 * 175 + 20);
+    auto* panel = new TPanel(form_);
+    panel->SetAlign(alClient);
+    panel->SetParent(form_);
     for (int i = 0; i < kMeters; ++i) {
       auto* meter = new TLevelMeter(form_);
-      meter->SetParent(form_);
+      meter->SetParent(panel);
       meter->SetBounds(10 + (i % 8) * 40, 10 + (i / 8) * 175, 18, 163);
       meter->SetLumiHeight(5);
       meter->SetNumLumisRed(1);

@@ -109,10 +109,12 @@ class TLumi : public TShape {
 };
 
 // A lowered panel filled with a column of lamps, index 0 at the bottom, lit up to a level. A
-// level write never darkens a lamp.
+// level write never darkens a lamp. A panel under it draws it with its lamps, so that the lamps
+// changed in many meters repaint together.
 class TBarGraph : public TPanel {
  public:
   explicit TBarGraph(TComponent* owner);
+  bool DrawnByParent() const override { return true; }
 
   int Level() const { return level_; }
   // A level above LevelMax is ignored.
