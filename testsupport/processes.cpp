@@ -1,6 +1,7 @@
 #include "testsupport/processes.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,6 +60,9 @@ Process::Process(const std::string& path, const std::vector<std::string>& args,
   if (devNull >= 0) close(devNull);
 }
 
+Process::Process(const std::string& path, const std::vector<std::string>& args, int stdoutFd)
+    : pid_(Spawn(path, args, {}, stdoutFd)) {}
+
 Process::~Process() {
   if (pid_ <= 0 || exitCode_) return;
   kill(pid_, SIGTERM);
@@ -98,20 +102,20 @@ std::string Output(const std::string& path, const std::vector<std::string>& args
 }
 
 VirtualDisplay::VirtualDisplay() {
-  namespace fs = std::filesystem;
-  for (int n = 91; n < 200; ++n) {
-    const std::string number = std::to_string(n);
-    const fs::path socket = "/tmp/.X11-unix/X" + number;
-    if (fs::exists(socket) || fs::exists("/tmp/.X" + number + "-lock")) continue;
-    name_ = ":" + number;
-    server_.emplace("/usr/bin/Xvfb", std::vector<std::string>{name_, "-screen", "0", "800x600x24",
-                                                             "-nolisten", "tcp"});
-    ready_ = testsupport::WaitFor([&] { return fs::exists(socket) || !server_->Running(); },
-                                  std::chrono::seconds(20)) &&
-             server_->Running();
-    if (ready_ || !server_->Started()) return;
-    server_.reset();  // someone else took the number meanwhile
-  }
+  // Xvfb picks a free display itself and says which: no race with other tests choosing numbers.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  server_.emplace("/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", "800x600x24",
+                                                           "-nolisten", "tcp"},
+                  fds[1]);
+  close(fds[1]);
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  ready_ = !number.empty() && server_->Running();
+  if (ready_) name_ = ":" + number;
 }
 
 }  // namespace testsupport

@@ -15,6 +15,8 @@ class Process {
   // extraEnv: "NAME=value" entries added to this process's environment.
   Process(const std::string& path, const std::vector<std::string>& args,
           const std::vector<std::string>& extraEnv = {}, bool quiet = true);
+  // Standard output goes to stdoutFd.
+  Process(const std::string& path, const std::vector<std::string>& args, int stdoutFd);
   ~Process();
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -35,7 +37,7 @@ class Process {
 std::string Output(const std::string& path, const std::vector<std::string>& args,
                    const std::vector<std::string>& extraEnv = {});
 
-// An X server of its own on a display number that nobody uses.
+// An X server of its own on a display number that nobody uses (Xvfb chooses it).
 class VirtualDisplay {
  public:
   VirtualDisplay();

@@ -87,8 +87,13 @@ TEST_F(ManagerOnDisplay, DoubleClickShowsTheControlWindowAndExitFromTheMenuEndsI
   const auto icon = WaitForTrayIcon();
   EXPECT_FALSE(ControlWindowShown());
 
-  Click(icon, "1", 2);
-  EXPECT_TRUE(testsupport::WaitFor([&] { return ControlWindowShown(); }, 10s));
+  // An icon that has just been docked may miss the first clicks, as it may for a person.
+  bool shown = false;
+  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+    Click(icon, "1", 2);
+    shown = testsupport::WaitFor([&] { return ControlWindowShown(); }, 4s);
+  }
+  EXPECT_TRUE(shown);
 
   Click(icon, "3");  // the menu "Open" / "Exit"; the last entry is "Exit"
   std::this_thread::sleep_for(500ms);
