@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "forms/guard.h"
 #include "forms/qt/qt_peer.h"
 #include "forms/qt/shared_paint.h"
 
@@ -52,10 +51,7 @@ class ClipOnFirstUse : public TCanvasTarget {
 // Runs the control's Paint, clipping only if it draws; true when it did.
 bool PaintInside(TControl* control, QPainter& painter) {
   ClipOnFirstUse target(painter, QRect(0, 0, control->Width(), control->Height()));
-  TCanvas* canvas = control->Canvas();
-  canvas->Begin(&target);
-  RunGuarded(control, [control] { control->Paint(); });
-  canvas->End();
+  PaintWithCanvas(control, target);
   return target.Clipped();
 }
 

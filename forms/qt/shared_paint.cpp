@@ -86,10 +86,14 @@ void QtCanvasTarget::Line(TPoint from, TPoint to, const TPen& pen) {
   painter_.drawLine(from.X, from.Y, last.X, last.Y);
 }
 
-void PaintWithCanvas(TControl* control, QPainter& painter) {
-  QtCanvasTarget target(painter);
+void PaintWithCanvas(TControl* control, TCanvasTarget& target) {
   TCanvas* canvas = control->Canvas();
   canvas->Begin(&target);
   RunGuarded(control, [control] { control->Paint(); });
   canvas->End();
+}
+
+void PaintWithCanvas(TControl* control, QPainter& painter) {
+  QtCanvasTarget target(painter);
+  PaintWithCanvas(control, target);
 }

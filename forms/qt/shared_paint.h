@@ -24,3 +24,5 @@ class QtCanvasTarget : public TCanvasTarget {
 
 // Runs the control's Paint, guarded, with its canvas drawing on the painter.
 void PaintWithCanvas(TControl* control, QPainter& painter);
+// The same with the canvas drawing through the given target.
+void PaintWithCanvas(TControl* control, TCanvasTarget& target);
