@@ -36,12 +36,14 @@ TPanel* TStripBuilder::Panel(TWinControl* parent, const std::string& name, int l
   return panel;
 }
 
-TLabel* TStripBuilder::Label(TWinControl* parent, const std::string& caption, int left, int top, int width) {
+TLabel* TStripBuilder::Label(TWinControl* parent, const std::string& caption, int left, int top, int width,
+                             const std::function<void(TLabel*)>& style) {
   auto* label = new TLabel(window_);
   label->SetName(NextName("Label"));
   label->SetAutoSize(false);
   label->SetCaption(caption);
   label->SetBounds(left, top, width, 13);
+  if (style) style(label);
   label->SetParent(parent);
   return label;
 }
@@ -49,10 +51,11 @@ TLabel* TStripBuilder::Label(TWinControl* parent, const std::string& caption, in
 void TStripBuilder::GuideLines(TPanel* pairPanel, const TScaleLabels& scale) {
   for (const auto& [caption, top] : scale) {
     if (std::string(caption) == "dB") continue;
-    TLabel* line = Label(pairPanel, "-----------", 0, top, kPairPanelWidth);
-    line->Font()->SetColor(clGray);
-    line->Font()->SetStyle(fsItalic);
-    line->SetTransparent(true);
+    Label(pairPanel, "-----------", 0, top, kPairPanelWidth, [](TLabel* line) {
+      line->Font()->SetColor(clGray);
+      line->Font()->SetStyle(fsItalic);
+      line->SetTransparent(true);
+    });
   }
 }
 
@@ -116,9 +119,10 @@ void TStripBuilder::BuildFaderStrip(TPanel* strip, const TFaderStripDesign& desi
       mute->SetParent(pairPanel);
     }
     for (const auto& [glyph, left] : {std::pair{"\xEB", 11}, std::pair{"\xFB", 33}}) {
-      TLabel* bracket = Label(pairPanel, glyph, left, 151, 10);
-      bracket->Font()->SetName("Symbol");
-      bracket->SetTransparent(true);
+      Label(pairPanel, glyph, left, 151, 10, [](TLabel* bracket) {
+        bracket->Font()->SetName("Symbol");
+        bracket->SetTransparent(true);
+      });
     }
     auto* link = new TCheckBox(window_);
     link->SetName(kLinkBoxes[pair]);
@@ -134,8 +138,9 @@ void TStripBuilder::BuildFaderStrip(TPanel* strip, const TFaderStripDesign& desi
 
 void TStripBuilder::BuildNumberStrip(TPanel* strip) {
   for (int channel = 0; channel < kChannelsPerCard; ++channel) {
-    TLabel* number = Label(strip, std::to_string(channel + 1), kNumberLeft[channel], 3, 20);
-    number->SetAlignment(taCenter);
-    number->SetTag(channel + 1);
+    Label(strip, std::to_string(channel + 1), kNumberLeft[channel], 3, 20, [channel](TLabel* number) {
+      number->SetAlignment(taCenter);
+      number->SetTag(channel + 1);
+    });
   }
 }

@@ -4,6 +4,7 @@
 // cards are copies of these (TMixerWindow::CloneCards). Every control is named, so it is copied.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,7 +50,9 @@ class TStripBuilder {
 
   // A panel at the given place, bevels none unless raised.
   TPanel* Panel(TWinControl* parent, const std::string& name, int left, int top, int width, int height);
-  TLabel* Label(TWinControl* parent, const std::string& caption, int left, int top, int width);
+  // A label of one line; style sets what else it needs before it is placed.
+  TLabel* Label(TWinControl* parent, const std::string& caption, int left, int top, int width,
+                const std::function<void(TLabel*)>& style = nullptr);
 
  private:
   std::string NextName(const char* prefix);

@@ -5,10 +5,13 @@
 #include "manager/driverlink/DeviceMap.h"
 #include "manager/driverlink/startup.h"
 #include "manager/driverlink/tbmainf.h"
+#include "manager/mixer/Ainp.h"
+#include "manager/shell/MixerBox.h"
 #include "manager/shell/about.h"
 #include "platform/user/msgbox.h"
 
 TMixControlWnd* MixControlWnd = nullptr;
+TfrmAnalogInp* frmAnalogInp = nullptr;
 int fixedHeight = 0;
 
 namespace {
@@ -57,9 +60,10 @@ TMixControlWnd::TMixControlWnd(TComponent* owner) : TForm(owner) {
   chkSettings = AddCheckBox(pnChecks, "chkSettings", " &Einstellungen", " &Settings", 48, 97, 14, 0);
   chkStayOnTop = AddCheckBox(pnOnTop, "chkStayOnTop", " Immer im &Vordergrund", " Always On &Top", 6, 129, 17, -1);
   chkStayOnTop->OnClick = [this](TObject* s) { chkStayOnTopClick(s); };
-  // The mixer windows and the settings dialog are not part of this build yet: their boxes are
+  chkAnalogInputs->OnClick = [this](TObject* s) { chkAnalogInputsClick(s); };
+  // The output mixer and the settings dialog are not part of this build yet: their boxes are
   // shown but cannot be ticked, so that nothing pretends to open.
-  for (TExtCheckBox* box : {chkAnalogInputs, chkAnalogOutputs, chkSettings}) box->SetEnabled(false);
+  for (TExtCheckBox* box : {chkAnalogOutputs, chkSettings}) box->SetEnabled(false);
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -67,6 +71,7 @@ TMixControlWnd::TMixControlWnd(TComponent* owner) : TForm(owner) {
   OnActivate = [this](TObject* s) { FormActiveChanged(s); };
   OnDeactivate = [this](TObject* s) { FormActiveChanged(s); };
   SetMessageHandler(WM_TRAY_NOTIFY, [this](TMessage& m) { TrayNotify(m); });
+  SetMessageHandler(WM_WINDOW_CLOSED, [this](TMessage& m) { OwnedWindowClosed(m); });
   SetMessageHandler(WM_GETMINMAXINFO, [this](TMessage& m) { GetMinMaxInfo(m); });
   SetMessageHandler(WM_SYSCOMMAND, [this](TMessage& m) { SysCommand(m); });
 }
@@ -122,6 +127,13 @@ void TMixControlWnd::chkStayOnTopClick(TObject*) {
   for (int i = 0; i < ComponentCount(); ++i) {
     if (auto* form = dynamic_cast<TForm*>(Components(i))) SetStayOnTop(form, onTop);
   }
+}
+
+void TMixControlWnd::chkAnalogInputsClick(TObject*) { MixerBoxClick(this, chkAnalogInputs, frmAnalogInp); }
+
+// Clearing the box destroys the window that closed; a window already gone is nobody's.
+void TMixControlWnd::OwnedWindowClosed(TMessage& message) {
+  if (ClosedWindowIs(message.LParam, frmAnalogInp)) chkAnalogInputs->SetChecked(false);
 }
 
 void TMixControlWnd::SysCommand(TMessage& message) {

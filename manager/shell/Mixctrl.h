@@ -5,6 +5,8 @@
 #include "forms/forms.h"
 #include "manager/controls/Class_b.h"
 
+class TfrmAnalogInp;
+
 class TMixControlWnd : public TForm {
  public:
   explicit TMixControlWnd(TComponent* owner);
@@ -21,9 +23,11 @@ class TMixControlWnd : public TForm {
   void FormClose(TObject* sender, TCloseAction& action);
   void FormActiveChanged(TObject* sender);
   void chkStayOnTopClick(TObject* sender);
+  void chkAnalogInputsClick(TObject* sender);
 
  private:
   void TrayNotify(TMessage& message);
+  void OwnedWindowClosed(TMessage& message);
   void GetMinMaxInfo(TMessage& message);
   void SysCommand(TMessage& message);
   TExtCheckBox* AddCheckBox(TPanel* parent, const char* name, const char* german, const char* english,
@@ -33,5 +37,7 @@ class TMixControlWnd : public TForm {
 };
 
 extern TMixControlWnd* MixControlWnd;
+// The input mixer while chkAnalogInputs is checked, else null.
+extern TfrmAnalogInp* frmAnalogInp;
 // The outer height at which the control window is held.
 extern int fixedHeight;

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "manager/driverlink/DeviceMap.h"
 #include "manager/driverlink/DriverMessages.h"
+#include "manager/mixer/MixerMessages.h"
 #include "platform/winmm/wave.h"
 #include "platform/wow32/wow32.h"
 
@@ -49,7 +51,27 @@ DWORD Serve(bool input, UINT id, UINT msg, DWORD_PTR user, DWORD_PTR p1) {
     std::memcpy(block, &devnode, sizeof devnode);
     return MMSYSERR_NOERROR;
   }
-  return MMSYSERR_NOTSUPPORTED;
+  if (msg < 0x4000) return MMSYSERR_NOTSUPPORTED;
+  d.messages.push_back({input, id, msg, static_cast<DWORD>(p1)});
+  if (d.failing.count({msg, FakeWaveDriver::kAnyDevice}) != 0 || d.failing.count({msg, static_cast<int>(id)}) != 0) {
+    return MMSYSERR_ERROR;
+  }
+  const bool meterRead = msg == DM_IN_METER_READ || msg == DM_OUT_METER_READ;
+  const bool getValue = msg == DM_IN_GET_GAIN || msg == DM_IN_GET_MUTE || msg == DM_OUT_GET_MUTE ||
+                        msg == DM_OUT_GET_ROUTE;
+  if (meterRead || getValue) {
+    void* block = WOWGetVDMPointer(static_cast<DWORD>(p1), meterRead ? 8 : 4, 1);
+    if (block == nullptr) return MMSYSERR_INVALPARAM;
+    if (meterRead) {
+      const auto& [left, right] = d.peaks[id];
+      const DWORD both[2] = {left, right};
+      std::memcpy(block, both, sizeof both);
+    } else {
+      const DWORD value = d.values[{msg, id}];
+      std::memcpy(block, &value, sizeof value);
+    }
+  }
+  return MMSYSERR_NOERROR;
 }
 
 DWORD InputProc(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR p1, DWORD_PTR) { return Serve(true, id, msg, user, p1); }
@@ -58,6 +80,24 @@ DWORD OutputProc(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR p1, DWORD_PTR) {
 }
 
 }  // namespace
+
+std::vector<FakeDevice> FakeWaveDriver::CardDevices(int cards, bool input) {
+  std::vector<FakeDevice> devices;
+  for (int pair = 0; pair < cards * kPairsPerCard; ++pair) {
+    devices.push_back({kCardManufacturer, input ? kInputPairProduct : kOutputPairProduct,
+                       std::string(input ? "Tarn In " : "Tarn Out ") + std::to_string(2 * pair + 1) + "-" +
+                           std::to_string(2 * pair + 2)});
+  }
+  return devices;
+}
+
+std::vector<FakeMessage> FakeWaveDriver::Sent(UINT message) const {
+  std::vector<FakeMessage> sent;
+  for (const FakeMessage& m : messages) {
+    if (m.message == message) sent.push_back(m);
+  }
+  return sent;
+}
 
 void FakeWaveDriver::Install() {
   winmm::ResetDrivers();
