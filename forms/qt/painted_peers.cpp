@@ -86,8 +86,9 @@ void PaintLabel(QPainter& p, const TLabel* label) {
   flags |= label->Layout() == tlCenter ? Qt::AlignVCenter
            : label->Layout() == tlBottom ? Qt::AlignBottom : Qt::AlignTop;
   if (label->WordWrap()) flags |= Qt::TextWordWrap;
-  DrawCaption(p, QRect(0, 0, label->Width(), label->Height()), flags, ToQText(label->Caption()),
-              label);
+  const QString text =
+      IsSymbolFont(*label->Font()) ? SymbolFontText(label->Caption()) : ToQText(label->Caption());
+  DrawCaption(p, QRect(0, 0, label->Width(), label->Height()), flags, text, label);
 }
 
 void PaintPanel(QPainter& p, const TPanel* panel) {

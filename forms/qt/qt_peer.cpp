@@ -68,8 +68,24 @@ QColor ToQColor(TColor color) {
                 static_cast<int>((rgb >> 16) & 0xFF));
 }
 
+bool IsSymbolFont(const TFont& font) {
+  return QString::fromStdString(font.Name()).compare("Symbol", Qt::CaseInsensitive) == 0;
+}
+
+QString SymbolFontText(const std::string& text) {
+  QString shown;
+  for (const unsigned char c : text) {
+    switch (c) {
+      case 0xEB: shown += QChar(0x23A3); break;  // bracket left bottom
+      case 0xFB: shown += QChar(0x23A6); break;  // bracket right bottom
+      default: shown += QChar(c); break;
+    }
+  }
+  return shown;
+}
+
 QFont ToQFont(const TFont& font) {
-  QFont f(QString::fromStdString(font.Name()));
+  QFont f(IsSymbolFont(font) ? QStringLiteral("DejaVu Sans") : QString::fromStdString(font.Name()));
   f.setPixelSize(font.PixelHeight());
   f.setBold(font.Style() & fsBold);
   f.setItalic(font.Style() & fsItalic);

@@ -19,6 +19,10 @@ QColor ToQColor(TColor color);
 QFont ToQFont(const TFont& font);
 // The control's text with "&" kept as Qt's mnemonic marker and "&&" as a literal ampersand.
 QString ToQText(const std::string& text);
+// Texts in the Symbol font are single bytes of that font's code page; the font is not on Linux,
+// so they are shown as their Unicode equivalents in a font that has them.
+bool IsSymbolFont(const TFont& font);
+QString SymbolFontText(const std::string& text);
 Qt::CursorShape ToQCursor(TCursor cursor);
 
 class QtPeer : public TControlPeer {
