@@ -5,82 +5,18 @@
 
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <optional>
-#include <sstream>
 #include <thread>
 
 #include "manager/driverlink/ConfigChannel.h"
-#include "testsupport/installed_machine.h"
-#include "testsupport/processes.h"
+#include "manager/tests/manager_on_display.h"
 #include "testsupport/wait.h"
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ConfigBlockBytes = std::array<BYTE, 880>;
 
 namespace {
 
-class ManagerOnDisplay : public testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/trayer"}) {
-      if (!fs::exists(tool)) GTEST_SKIP() << tool << " is needed";
-    }
-    display_.emplace();
-    ASSERT_TRUE(display_->Ready());
-    tray_.emplace("/usr/bin/trayer", std::vector<std::string>{"--edge", "bottom", "--align", "right",
-                                                              "--widthtype", "request", "--height", "24"},
-                  Env());
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !Xdo({"search", "--name", "^panel$"}).empty(); }, 10s));
-  }
-
-  std::vector<std::string> Env() const { return {"DISPLAY=" + display_->Name(), "QT_QPA_PLATFORM=xcb"}; }
-
-  std::string Xdo(const std::vector<std::string>& args) const {
-    return testsupport::Output("/usr/bin/xdotool", args, Env());
-  }
-
-  // Whether the notification area holds an icon: it is as wide as its icons.
-  std::optional<std::pair<int, int>> TrayIconCentre() const {
-    std::istringstream out(Xdo({"search", "--name", "^panel$", "getwindowgeometry", "--shell"}));
-    int x = 0, y = 0, w = 0, h = 0;
-    for (std::string line; std::getline(out, line);) {
-      std::sscanf(line.c_str(), "X=%d", &x);
-      std::sscanf(line.c_str(), "Y=%d", &y);
-      std::sscanf(line.c_str(), "WIDTH=%d", &w);
-      std::sscanf(line.c_str(), "HEIGHT=%d", &h);
-    }
-    if (w < 16) return std::nullopt;
-    return std::make_pair(x + w / 2, y + h / 2);
-  }
-
-  std::pair<int, int> WaitForTrayIcon() const {
-    std::optional<std::pair<int, int>> at;
-    EXPECT_TRUE(testsupport::WaitFor([&] { return (at = TrayIconCentre()).has_value(); }, 20s));
-    return at.value_or(std::make_pair(0, 0));
-  }
-
-  std::string WaitForWindow(const std::string& title) const {
-    std::string id;
-    testsupport::WaitFor([&] {
-      std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}));
-      return static_cast<bool>(ids >> id);
-    }, 20s);
-    return id;
-  }
-
-  bool ControlWindowShown() const { return !Xdo({"search", "--onlyvisible", "--name", "^Tarn 8 Midi$"}).empty(); }
-
-  void Click(std::pair<int, int> at, const std::string& button, int count = 1) const {
-    Xdo({"mousemove", std::to_string(at.first), std::to_string(at.second), "click", "--repeat",
-         std::to_string(count), "--delay", "80", button});
-  }
-
-  testsupport::InstalledMachine machine_;
-  std::optional<testsupport::VirtualDisplay> display_;
-  std::optional<testsupport::Process> tray_;
-};
+using mgrtest::ManagerOnDisplay;
 
 TEST_F(ManagerOnDisplay, DoubleClickShowsTheControlWindowAndExitFromTheMenuEndsIt) {
   testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, Env());
