@@ -43,11 +43,17 @@ std::mutex g_mutex;
 std::map<WORD, Mapping> g_mappings;
 bool g_cleaned = false;
 
+// The blocks' folder of the current machine root; caller holds g_mutex. Its name is worked out
+// once per root, since every driver message translates an address; the folder itself is made
+// (and the runtime folder checked) whenever a block is allocated.
 fs::path MemDir() {
-  fs::path d = machine::RuntimeDir() / "mem";
-  std::error_code ec;
-  fs::create_directories(d, ec);
-  return d;
+  static fs::path root;
+  static fs::path dir;
+  if (const fs::path current = machine::Root(); dir.empty() || current != root) {
+    dir = machine::RuntimeDir() / "mem";
+    root = current;
+  }
+  return dir;
 }
 
 fs::path BlockPath(WORD selector) {
@@ -104,6 +110,8 @@ void CleanUpOrphansLocked() {
 DWORD WOWGlobalAllocLock16(WORD /*flags*/, DWORD cb, HMEM16* memHandle) {
   if (cb == 0 || cb > kMaxBlock) return 0;
   std::lock_guard lock(g_mutex);
+  std::error_code made;
+  fs::create_directories(machine::RuntimeDir() / "mem", made);  // checks that the runtime folder is private
   if (!g_cleaned) {
     CleanUpOrphansLocked();
     g_cleaned = true;

@@ -1,0 +1,158 @@
+// Figures of the input mixer on a 4-card machine: creating and showing the window, one poll tick
+// with the repaint it causes (both in this process, on the offscreen platform, through the real
+// driver module and card service), and the processor time of a real tarnmgr metering 4 cards
+// with a tone on every input for 30 s, beside the card service's.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "forms/forms.h"
+#include "manager/bench/bench_support.h"
+#include "manager/driverlink/DeviceMap.h"
+#include "manager/driverlink/DriverMessages.h"
+#include "manager/mixer/Ainp.h"
+#include "testsupport/installed_machine.h"
+#include "testsupport/wait.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr int kCards = 4;
+
+void ToneOnEveryInput(const testsupport::InstalledMachine& machine) {
+  for (int card = 1; card <= kCards; ++card) {
+    for (const char* pair : {"1-2", "3-4", "5-6", "7-8"}) {
+      machine.Tarnctl({"source", std::to_string(card), pair, "in", "tone", std::to_string(300 + 100 * card), "-6"});
+    }
+  }
+}
+
+// The card service of this machine root: the process running the installed Tarndrv.VXD.
+pid_t CardServicePid(const testsupport::InstalledMachine& machine) {
+  const std::string root = machine.root().path().string();
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string first;
+    std::getline(cmdline, first, '\0');
+    if (first.rfind(root, 0) == 0) return static_cast<pid_t>(std::atoi(name.c_str()));
+  }
+  return 0;
+}
+
+void InProcessFigures() {
+  Application->Initialize();
+  BuildDeviceMap();
+  auto* owner = NewForm<TForm>(Application);
+  std::vector<double> createMs;
+  for (int run = 0; run < 11; ++run) {
+    const auto t0 = Clock::now();
+    auto* mixer = NewForm<TfrmAnalogInp>(owner);
+    mixer->Show();
+    Application->ProcessMessages();
+    createMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    mixer->Close();
+    mixer->Free();
+    Application->ProcessMessages();
+  }
+  std::printf("input mixer on %d cards, created and shown: median %.1f ms over %zu (target < 150)\n", kCards,
+              bench::Median(createMs), createMs.size());
+
+  auto* mixer = NewForm<TfrmAnalogInp>(owner);
+  mixer->Show();
+  // The window's own timers out of the way, the card still metering: the ticks come from here.
+  mixer->meterFeed.StopMetering();
+  for (int pair = 0; pair < kCards * kPairsPerCard; ++pair) InMeterStart(mixer->inHandles[2 * pair]);
+  std::vector<double> tickUs;
+  for (int tick = 0; tick < 300; ++tick) {
+    for (int fall = 0; fall < 3; ++fall) mixer->Perform(WM_METER_FALL, 0, 0);  // so that the peaks repaint
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(2ms);
+    const auto t0 = Clock::now();
+    mixer->Perform(WM_METER_POLL, 0, 0);
+    Application->ProcessMessages();
+    tickUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  std::printf("one poll tick on %d cards with painting: median %.0f us over %zu (target < 2000)\n", kCards,
+              bench::Median(tickUs), tickUs.size());
+  MeterBlock block;
+  std::vector<double> readUs;
+  for (int tick = 0; tick < 300; ++tick) {
+    const auto t0 = Clock::now();
+    for (int pair = 0; pair < kCards * kPairsPerCard; ++pair) {
+      DWORD left = 0, right = 0;
+      ReadPeaks(ControlDirection::In, mixer->inHandles[2 * pair], block, left, right);
+    }
+    readUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  std::printf("  of which the %d peak reads from the card service: median %.0f us\n", kCards * kPairsPerCard,
+              bench::Median(readUs));
+  mixer->Close();
+  mixer->Free();
+  owner->Free();
+  Application->ProcessMessages();
+}
+
+void WholeProcessFigures(const testsupport::InstalledMachine& machine, int seconds) {
+  if (!bench::DesktopToolsPresent("bench_ainp")) return;
+  bench::Desktop desktop;
+  testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, desktop.Env());
+  testsupport::WaitFor([&] { return desktop.IconInTray(); }, 20s);
+  const std::string panel = desktop.Xdo({"search", "--name", "^panel$", "getwindowgeometry", "--shell"});
+  auto field = [](const std::string& text, const char* key) {
+    const auto at = text.find(key);
+    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + strlen(key));
+  };
+  const int iconX = field(panel, "X=") + field(panel, "WIDTH=") / 2;
+  const int iconY = field(panel, "\nY=") + field(panel, "HEIGHT=") / 2;
+  auto shown = [&](const char* title) {
+    return !desktop.Xdo({"search", "--onlyvisible", "--name", std::string("^") + title + "$"}).empty();
+  };
+  for (int attempt = 0; attempt < 3 && !shown("Tarn 8 Midi"); ++attempt) {
+    desktop.Xdo({"mousemove", std::to_string(iconX), std::to_string(iconY), "click", "--repeat", "2", "--delay", "80", "1"});
+    testsupport::WaitFor([&] { return shown("Tarn 8 Midi"); }, 4s);
+  }
+  const std::string control = desktop.Xdo({"search", "--onlyvisible", "--name", "^Tarn 8 Midi$", "getwindowgeometry", "--shell"});
+  desktop.Xdo({"mousemove", std::to_string(field(control, "X=") + 30), std::to_string(field(control, "\nY=") + 14), "click", "1"});
+  if (!testsupport::WaitFor([&] { return shown("Tarn 8 Midi Analog Inputs"); }, 10s)) {
+    std::printf("bench_ainp: the input mixer did not open; no processor figures\n");
+    return;
+  }
+  std::this_thread::sleep_for(1s);
+  const pid_t service = CardServicePid(machine);
+  const double managerBefore = bench::CpuSeconds(manager.Pid());
+  const double serviceBefore = service ? bench::CpuSeconds(service) : 0;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double managerUsed = bench::CpuSeconds(manager.Pid()) - managerBefore;
+  const double serviceUsed = service ? bench::CpuSeconds(service) - serviceBefore : 0;
+  std::printf("tarnmgr metering %d cards, a tone on every input: %.0f ms of processor time over %d s "
+              "(%.2f %% of one core; target < 1 %%); card service beside it: %.0f ms (%.2f %%)\n",
+              kCards, managerUsed * 1000, seconds, managerUsed * 100 / seconds, serviceUsed * 1000,
+              serviceUsed * 100 / seconds);
+  manager.Signal(SIGTERM);
+  manager.Wait(10s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+  testsupport::InstalledMachine machine(kCards);
+  ToneOnEveryInput(machine);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);  // this process's windows; the real manager gets its display
+  InProcessFigures();
+  WholeProcessFigures(machine, seconds);
+  return 0;
+}
