@@ -9,6 +9,10 @@
 #include "manager/controls/FormutilPlacement.h"
 #include "manager/controls/FormutilSysMenu.h"
 
+// Answers WM_GETMINMAXINFO (lParam: the MINMAXINFO) for a window held at one outer height whose
+// outer width runs from minWidth to maxWidth; maximising puts it at the top left corner.
+void HoldWindowHeight(TMessage& message, LONG minWidth, LONG maxWidth, LONG height);
+
 // Moves the window into the topmost band or out of it, without moving, sizing or activating it.
 void SetStayOnTop(TForm* form, bool on);
 

@@ -336,13 +336,7 @@ void TMixerWindow::GetMinMaxInfo(TMessage& message) {
   if (!ready || message.LParam == 0) return;
   // fixedHeight counts the frame the window had at set-up; the window manager's is known later.
   const LONG height = fixedHeight_ - frameAtSetUp_ + (Height() - ClientHeight());
-  const LONG width = cards_ * kCardStripWidth + kFrameSlack;
-  auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
-  info->ptMaxSize = POINT{width, height};
-  info->ptMaxPosition = POINT{0, 0};
-  info->ptMinTrackSize = POINT{kMinTrackWidth, height};
-  info->ptMaxTrackSize = POINT{width, height};
-  message.Result = 0;
+  HoldWindowHeight(message, kMinTrackWidth, cards_ * kCardStripWidth + kFrameSlack, height);
 }
 
 void TMixerWindow::SysCommand(TMessage& message) {

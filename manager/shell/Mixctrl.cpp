@@ -161,10 +161,5 @@ void TMixControlWnd::GetMinMaxInfo(TMessage& message) {
   // The frame is known only once the window is shown, so the outer sizes are worked out anew.
   fixedHeight = Height() - ClientHeight() + kLockedClientHeight;
   const LONG width = Width() - ClientWidth() + kClientWidth;
-  auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
-  info->ptMaxSize = POINT{width, fixedHeight};
-  info->ptMaxPosition = POINT{0, 0};
-  info->ptMinTrackSize = POINT{width, fixedHeight};
-  info->ptMaxTrackSize = POINT{width, fixedHeight};
-  message.Result = 0;
+  HoldWindowHeight(message, width, width, fixedHeight);
 }
