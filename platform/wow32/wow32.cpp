@@ -71,6 +71,8 @@ bool ProcessAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == 
 
 // Maps an existing block of another process (or re-validates a cached one); caller holds g_mutex.
 Mapping* Lookup(WORD selector) {
+  // A block of this process is freed only here: its mapping needs no check against the file.
+  if (auto own = g_mappings.find(selector); own != g_mappings.end() && own->second.owned) return &own->second;
   const fs::path path = BlockPath(selector);
   struct stat st {};
   const bool present = stat(path.c_str(), &st) == 0;
