@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -40,6 +42,21 @@ std::string RootTag(const fs::path& root) {
   return buf;
 }
 
+// A folder only this user may enter. It is created private at once, so that a program starting
+// at the same moment never finds it open; one that is already there must be ours and private.
+fs::path PrivateFolder(const fs::path& p) {
+  if (mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw std::runtime_error("cannot create the runtime folder " + p.string() + ": " +
+                             std::strerror(errno));
+  }
+  struct stat st {};
+  if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0) {
+    throw std::runtime_error("runtime folder " + p.string() + " is not a private folder of this user");
+  }
+  return p;
+}
+
 }  // namespace
 
 fs::path Root() {
@@ -71,14 +88,7 @@ fs::path RuntimeDir() {
   } else {
     base = fs::path("/tmp") / ("tarn-" + std::to_string(getuid()));
   }
-  EnsureDir(base, fs::perms::owner_all);
-  struct stat st {};
-  if (lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-      (st.st_mode & 077) != 0) {
-    throw std::runtime_error("runtime folder " + base.string() +
-                             " is not a private folder of this user");
-  }
-  return EnsureDir(base / RootTag(Root()), fs::perms::owner_all);
+  return PrivateFolder(PrivateFolder(base) / RootTag(Root()));
 }
 
 fs::path ProgramDir() {

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "platform/files/files.h"
 #include "platform/files/machine.h"
@@ -120,6 +126,83 @@ TEST(Files, AtomicWriteReplacesWholeOrNothing) {
   std::string kept((std::istreambuf_iterator<char>(again)), {});
   EXPECT_EQ(kept, "[b]\n");
   EXPECT_EQ(FindFiles(machine::WindowsDir(), ".*").size(), 0u) << "temporary file left behind";
+}
+
+
+// Programs started together on a fresh runtime folder all get it: none sees the folder before it is
+// private, and a private folder that is already there is taken as it is.
+class RuntimeFolder : public ::testing::Test {
+ protected:
+  RuntimeFolder() {
+    if (const char* x = std::getenv("XDG_RUNTIME_DIR")) saved_ = x;
+    base_ = root_.path() / "run";
+  }
+  ~RuntimeFolder() override {
+    if (saved_) {
+      setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+  }
+  // A fresh XDG_RUNTIME_DIR; returns the folder the machine's runtime folders go in.
+  fs::path FreshRuntimeBase(int round) {
+    const fs::path x = base_ / std::to_string(round);
+    fs::create_directories(x);
+    setenv("XDG_RUNTIME_DIR", x.c_str(), 1);
+    return x / "tarn";
+  }
+
+  testsupport::TempMachineRoot root_;
+  fs::path base_;
+  std::optional<std::string> saved_;
+};
+
+// The window between making a folder and closing it is short: many rounds of two first uses
+// started together find it.
+TEST_F(RuntimeFolder, ConcurrentFirstUsesAllSucceed) {
+  const mode_t oldMask = umask(022);
+  int failures = 0;
+  for (int round = 0; round < 1000 && failures == 0; ++round) {
+    FreshRuntimeBase(round);
+    std::atomic<int> ready{0};
+    std::atomic<int> failed{0};
+    auto firstUse = [&] {
+      ready.fetch_add(1);
+      while (ready.load() < 2) std::this_thread::yield();
+      try {
+        machine::RuntimeDir();
+      } catch (const std::exception&) {
+        failed.fetch_add(1);
+      }
+    };
+    std::thread other(firstUse);
+    firstUse();
+    other.join();
+    failures += failed.load();
+  }
+  umask(oldMask);
+  EXPECT_EQ(failures, 0);
+}
+
+TEST_F(RuntimeFolder, AnExistingFolderIsTakenWhenPrivate) {
+  const fs::path mine = FreshRuntimeBase(0);
+  fs::create_directory(mine);
+  fs::permissions(mine, fs::perms::owner_all);
+  EXPECT_NO_THROW(machine::RuntimeDir());
+
+  const fs::path open = FreshRuntimeBase(1);
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  try {
+    machine::RuntimeDir();
+    ADD_FAILURE() << "a folder others can read was taken";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(open.string()), std::string::npos) << e.what();
+  }
+
+  const fs::path file = FreshRuntimeBase(2);
+  std::ofstream(file) << "x";
+  EXPECT_THROW(machine::RuntimeDir(), std::runtime_error);
 }
 
 }  // namespace
