@@ -19,10 +19,20 @@ bool IsConfigSection(const char* name) {
   return strncasecmp(name, kConfigSection, n) == 0 && (name[n] == 0 || name[n] == ' ');
 }
 
+// Every section name of system.ini, however many a long-lived machine has collected: the list
+// is read again into a larger buffer for as long as it comes back cut (size - 2).
+std::vector<char> SectionNames() {
+  std::vector<char> names(16384);
+  while (GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()),
+                                        kSystemIni) == names.size() - 2) {
+    names.resize(names.size() * 2);
+  }
+  return names;
+}
+
 // [Tarndrv] first, then the other sections of the family in file order.
 std::vector<std::string> ConfigSections() {
-  std::vector<char> names(16384);
-  GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()), kSystemIni);
+  const std::vector<char> names = SectionNames();
   std::vector<std::string> exact, others;
   for (const char* p = names.data(); *p; p += std::strlen(p) + 1) {
     if (!IsConfigSection(p)) continue;

@@ -87,6 +87,26 @@ TEST_F(ConfigTest, RecordsComeBackByteForByteAndSurviveARestart) {
   EXPECT_STREQ(keep, "me");
 }
 
+// A long-lived system.ini holds far more section names than a small buffer takes; the driver's
+// own section comes after all of them.
+TEST_F(ConfigTest, RecordsSurviveARestartAmongThousandsOfForeignSections) {
+  {
+    std::ofstream ini(machine::WindowsDir() / "system.ini");
+    for (int i = 0; i < 3000; ++i) ini << "[Foreign driver section " << i << "]\nKey=value\n";
+  }
+  const Block sent = PatternBlock();
+  {
+    auto client = Connect();
+    Block block = sent;
+    ASSERT_EQ(client->Config(proto::kCfgSetConfig, block.data(), block.size()), proto::kOk);
+  }
+  StopService();
+  auto client = Connect();
+  Block block{};
+  ASSERT_EQ(client->Config(proto::kCfgGetConfig, block.data(), block.size()), proto::kOk);
+  EXPECT_EQ(block, sent);
+}
+
 TEST_F(ConfigTest, RecordsAreReadFromAnySectionOfTheFamilyAndBadOnesFallBack) {
   const Block pattern = PatternBlock();
   std::string hex;
