@@ -109,7 +109,9 @@ bool CopyInto(const fs::path& from, const fs::path& dir, const std::string& name
 }
 
 bool WriteText(const fs::path& path, const std::string& text, bool executable = false) {
-  fs::create_directories(path.parent_path());
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  if (ec) return Fail("cannot create the folder " + path.parent_path().string() + ": " + ec.message());
   if (!WriteFileAtomic(path, text)) return Fail("cannot write " + path.string());
   if (executable) chmod(path.c_str(), 0755);
   return true;
@@ -146,6 +148,19 @@ std::string InfText(const char* product) {
 }
 
 }  // namespace
+
+bool FoldersCanBeMade() {
+  const fs::path root = machine::Root();
+  for (const fs::path& folder : {root, root / "windows", root / "windows" / "system",
+                                 root / "windows" / "inf", root / "windows" / "inf" / "other"}) {
+    std::error_code ec;
+    const auto status = fs::status(folder, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+      return Fail(folder.string() + " is a file, where the installation needs a folder");
+    }
+  }
+  return true;
+}
 
 std::string DefaultHardwareIni(int cards) {
   std::string text =

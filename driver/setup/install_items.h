@@ -22,6 +22,11 @@ struct Item {
 
 std::vector<Item> InstallationItems(const Options& options);
 
+// Whether every folder the installation puts files in is a folder or can become one; false with a
+// message naming the path when a file (or anything else) stands where a folder must be. Checked
+// before anything is laid down, so that such a machine is left as it was.
+bool FoldersCanBeMade();
+
 // The simulated hardware beside the installation (not part of it: the uninstaller leaves it).
 std::string DefaultHardwareIni(int cards);
 // Writes hardware.ini into the machine root unless there is one.

@@ -18,6 +18,10 @@ int Usage() {
 }
 
 int Install(const tarnsetup::Options& options) {
+  if (!tarnsetup::FoldersCanBeMade()) {
+    std::fprintf(stderr, "tarn-setup: nothing was installed\n");
+    return 1;
+  }
   int failed = 0;
   for (const auto& item : tarnsetup::InstallationItems(options)) {
     if (!item.install()) ++failed;
