@@ -15,41 +15,57 @@
 namespace tarn::cardclient {
 namespace {
 
-int TryConnect() {
+// A connected socket, or -1 with errno set: ENOENT or ECONNREFUSED when no service listens,
+// EAGAIN when one listens but has not taken connections for the whole wait. Sends wait as long.
+int TryConnect(std::chrono::milliseconds wait) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   const std::string path = proto::ServiceSocketPath().string();
-  if (path.size() >= sizeof addr.sun_path) return -1;
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
+  const timeval timeout{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return -1;
   }
   return fd;
 }
 
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+// kOk, kNoAnswer when the send timed out, kConnectionLost when the connection broke.
+std::int32_t WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNoAnswer;
+    if (n <= 0) return kConnectionLost;
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return proto::kOk;
 }
+
+constexpr const char* kNoAnswerText = "the card service does not answer";
 
 }  // namespace
 
 std::unique_ptr<CardClient> CardClient::Connect(const ConnectOptions& options, std::string* error) {
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    int fd = TryConnect();
+    int fd = TryConnect(options.replyTime);
+    if (fd < 0 && errno == EAGAIN) break;
     if (fd < 0 && options.startService) {
       if (!StartService(error)) return nullptr;
-      fd = TryConnect();
+      fd = TryConnect(options.replyTime);
+      if (fd < 0 && errno == EAGAIN) break;
     }
     if (fd < 0) {
       if (!options.startService) {
@@ -58,14 +74,17 @@ std::unique_ptr<CardClient> CardClient::Connect(const ConnectOptions& options, s
       }
       continue;
     }
-    std::unique_ptr<CardClient> client(new CardClient(fd));
-    if (client->Greet()) return client;
+    std::unique_ptr<CardClient> client(new CardClient(fd, options.replyTime));
+    const std::int32_t greeting = client->Greet();
+    if (greeting == proto::kOk) return client;
+    if (greeting == kNoAnswer) break;
   }
-  if (error) *error = "the card service does not answer";
+  if (error) *error = kNoAnswerText;
   return nullptr;
 }
 
-CardClient::CardClient(int fd) : fd_(fd) {
+CardClient::CardClient(int fd, std::chrono::milliseconds replyTime)
+    : fd_(fd), replyTime_(replyTime) {
   if (pipe2(stopPipe_, O_CLOEXEC) != 0) stopPipe_[0] = stopPipe_[1] = -1;
   reader_ = std::thread([this] { ReadLoop(); });
 }
@@ -81,13 +100,13 @@ CardClient::~CardClient() {
   if (stopPipe_[1] >= 0) close(stopPipe_[1]);
 }
 
-// A connection accepted by a service on its way out does not answer.
-bool CardClient::Greet() {
+// A connection accepted by a service on its way out is closed without an answer.
+std::int32_t CardClient::Greet() {
   proto::HelloRequest hello{static_cast<std::uint32_t>(getpid()), 0};
   proto::HelloReply reply{};
-  if (Call(proto::Op::Hello, &hello, sizeof hello, &reply, sizeof reply) != proto::kOk) return false;
-  servicePid_ = reply.servicePid;
-  return true;
+  const std::int32_t status = Call(proto::Op::Hello, &hello, sizeof hello, &reply, sizeof reply);
+  if (status == proto::kOk) servicePid_ = reply.servicePid;
+  return status;
 }
 
 bool CardClient::connected() const {
@@ -157,15 +176,18 @@ std::int32_t CardClient::Call(proto::Op op, const void* request, std::size_t siz
     seq = nextSeq_++;
     pending_[seq] = &pending;
   }
-  bool sent;
+  const auto deadline = std::chrono::steady_clock::now() + replyTime_;
+  std::int32_t sent;
   {
     std::lock_guard lock(writeMutex_);
     sent = WriteAll(fd_, proto::EncodeFrame(op, seq, request, size));
   }
   std::unique_lock lock(mutex_);
-  if (sent) cv_.wait(lock, [&] { return pending.done; });
+  const bool answered = sent == proto::kOk && cv_.wait_until(lock, deadline, [&] { return pending.done; });
   pending_.erase(seq);
-  if (!sent || pending.payload.empty()) return kConnectionLost;
+  if (sent != proto::kOk) return sent;
+  if (!answered) return kNoAnswer;
+  if (pending.payload.empty()) return kConnectionLost;
   if (pending.payload.size() < sizeof(std::int32_t)) return proto::kBadRequest;
   std::int32_t status;
   std::memcpy(&status, pending.payload.data(), sizeof status);
@@ -249,9 +271,13 @@ std::int32_t CardClient::SetValue(int card, int pair, proto::ValueKind kind, std
 }
 
 std::int32_t CardClient::SetSource(int card, int pair, proto::Direction direction,
-                                   const proto::SourceSpec& source) {
-  return CallForStatus(*this, proto::Op::SetSource,
-                       proto::SourceRequest{Byte(card), Byte(pair), direction, 0, source});
+                                   const proto::SourceSpec& source, std::string* reason) {
+  const proto::SourceRequest request{Byte(card), Byte(pair), direction, 0, source};
+  proto::SourceReply reply{};
+  const std::int32_t status =
+      Call(proto::Op::SetSource, &request, sizeof request, &reply, sizeof reply);
+  if (reason) *reason = std::string(reply.reason, strnlen(reply.reason, sizeof reply.reason));
+  return status;
 }
 
 std::int32_t CardClient::SetRecord(int card, int pair, bool on) {

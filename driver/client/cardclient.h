@@ -2,8 +2,10 @@
 //
 // Calls are synchronous and thread-safe: each sends one request and waits for its reply. A reader
 // thread receives the replies and hands notifications to the handler, on that thread. When the
-// service goes away every pending and later call fails with kConnectionLost.
+// service goes away every pending and later call fails with kConnectionLost; a call that gets no
+// reply in time fails with kNoAnswer, so that a service that hangs never hangs its clients.
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -20,10 +22,13 @@ namespace tarn::cardclient {
 
 // Results of the client itself, beside the service's proto::Status codes.
 inline constexpr std::int32_t kConnectionLost = -1;
+inline constexpr std::int32_t kNoAnswer = -2;  // no reply within the connection's reply time
 
 struct ConnectOptions {
   // Start the service from Tarndrv.VXD in the system directory when it is not running.
   bool startService = true;
+  // How long a request waits for its reply (and for the service to take the connection).
+  std::chrono::milliseconds replyTime{5000};
 };
 
 class CardClient {
@@ -44,7 +49,7 @@ class CardClient {
   void SetNotifyHandler(NotifyHandler handler);
 
   // One request; the reply payload (status first) lands in reply. Returns the status of the reply,
-  // kConnectionLost, or proto::kBadRequest for a reply of unexpected size.
+  // kConnectionLost, kNoAnswer, or proto::kBadRequest for a reply of unexpected size.
   std::int32_t Call(proto::Op op, const void* request, std::size_t size, void* reply,
                     std::size_t replySize);
 
@@ -63,8 +68,9 @@ class CardClient {
   std::int32_t Snapshot(proto::SnapshotReply& out);
   std::int32_t GetValue(int card, int pair, proto::ValueKind kind, std::uint32_t& value);
   std::int32_t SetValue(int card, int pair, proto::ValueKind kind, std::uint32_t value);
+  // A file the service cannot play is refused with kBadSource and the reason in *reason.
   std::int32_t SetSource(int card, int pair, proto::Direction direction,
-                         const proto::SourceSpec& source);
+                         const proto::SourceSpec& source, std::string* reason = nullptr);
   std::int32_t SetRecord(int card, int pair, bool on);
   std::int32_t SetPunch(int card, int pair, bool on);
   std::int32_t PostState(int card, int pair, std::uint32_t wParam);
@@ -75,8 +81,8 @@ class CardClient {
   std::int32_t Stop();
 
  private:
-  explicit CardClient(int fd);
-  bool Greet();
+  CardClient(int fd, std::chrono::milliseconds replyTime);
+  std::int32_t Greet();
   void ReadLoop();
   void FailPending();
 
@@ -86,6 +92,7 @@ class CardClient {
   };
 
   int fd_;
+  std::chrono::milliseconds replyTime_;
   std::uint32_t servicePid_ = 0;
   mutable std::mutex mutex_;
   std::condition_variable cv_;

@@ -67,6 +67,8 @@ void Answer(std::uint32_t code, BYTE* data, std::uint32_t size) {
   const auto status = service->Config(code, block.data(), size);
   if (status == proto::kOk) {
     std::memcpy(data, block.data(), size);
+  } else if (status == tarn::cardclient::kNoAnswer) {
+    std::fprintf(stderr, "Tarndrv: the card service does not answer\n");
   } else {
     std::fprintf(stderr, "Tarndrv: the card service refused the request (status %d)\n", status);
   }

@@ -38,7 +38,7 @@ enum class Op : std::uint16_t {
   Snapshot,     // (empty) -> SnapshotReply
   GetValue,     // ValueRequest -> ValueReply
   SetValue,     // ValueRequest -> StatusReply (notifies like any other change)
-  SetSource,    // SourceRequest -> StatusReply
+  SetSource,    // SourceRequest -> SourceReply
   SetRecord,    // FlagRequest -> StatusReply
   SetPunch,     // FlagRequest -> StatusReply
   PostState,    // PostStateRequest -> StatusReply
@@ -64,6 +64,7 @@ enum Status : std::int32_t {
   kBadVersion = 1001,
   kUnknownOp = 1002,
   kNoSuchCard = 1003,    // card absent or removed
+  kBadSource = 1004,     // a source file that cannot be played; SourceReply says why
 };
 
 struct FrameHeader {
@@ -287,6 +288,12 @@ struct SourceRequest {
   SourceSpec source;
 };
 static_assert(sizeof(SourceRequest) == 272);
+
+struct SourceReply {
+  std::int32_t status;
+  char reason[kPathMax + 64];  // for kBadSource: what is wrong with the file, zero-terminated
+};
+static_assert(sizeof(SourceReply) == 324);
 
 struct FlagRequest {
   std::uint8_t card;

@@ -415,11 +415,12 @@ CardService::Reply CardService::OnSetSource(const proto::SourceRequest& r) {
   CatchUpMeters(r.card);
   PairState& s = analog_.pair(r.card, r.pair);
   std::string why;
+  proto::SourceReply reply{proto::kOk, {}};
   if (!(r.direction == proto::kIn ? s.inSource : s.outSource).Set(r.source, &why)) {
-    errors_ << "source refused: " << why << "\n";
-    return Status(proto::kBadRequest);
+    reply.status = r.source.kind == proto::kFile ? proto::kBadSource : proto::kBadRequest;
+    std::strncpy(reply.reason, why.c_str(), sizeof reply.reason - 1);
   }
-  return Status(proto::kOk);
+  return Bytes(reply);
 }
 
 CardService::Reply CardService::OnRecordOrPunch(const proto::FlagRequest& r, bool punch) {

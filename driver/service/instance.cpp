@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,13 +13,15 @@
 
 #include "driver/protocol/paths.h"
 
+namespace fs = std::filesystem;
+
 namespace tarn::service {
 namespace {
 
 class LockFile {
  public:
-  LockFile() {
-    fd_ = open(proto::ServiceLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  explicit LockFile(const fs::path& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
       while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
       }
@@ -34,53 +38,103 @@ class LockFile {
   int fd_ = -1;
 };
 
-bool SocketAddress(sockaddr_un& addr) {
+bool SocketAddress(const fs::path& path, sockaddr_un& addr) {
   addr = {};
   addr.sun_family = AF_UNIX;
-  const std::string path = proto::ServiceSocketPath().string();
-  if (path.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const std::string text = path.string();
+  if (text.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, text.c_str(), text.size() + 1);
   return true;
 }
 
+// Asked without waiting: a service too busy to take connections (its queue full) still listens.
 bool SomeoneListens(const sockaddr_un& addr) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
+                  errno == EAGAIN;
   close(fd);
   return ok;
 }
 
+// Unlinking a file changes its link count (IN_ATTRIB); renaming it or its folder moves it.
+constexpr std::uint32_t kFileEvents = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF;
+
 }  // namespace
 
-ClaimResult ClaimServiceSocket(int* listenFd, std::string* error) {
+ClaimResult ServiceClaim::Take(std::unique_ptr<ServiceClaim>* claim, std::string* error) {
+  const fs::path socketPath = proto::ServiceSocketPath();
+  const fs::path lockPath = proto::ServiceLockPath();
   sockaddr_un addr;
-  if (!SocketAddress(addr)) {
-    *error = "the socket path " + proto::ServiceSocketPath().string() + " is too long";
+  if (!SocketAddress(socketPath, addr)) {
+    *error = "the socket path " + socketPath.string() + " is too long";
     return ClaimResult::kFailed;
   }
-  LockFile lock;
+  LockFile lock(lockPath);
   if (!lock.held()) {
-    *error = "cannot open the lock file " + proto::ServiceLockPath().string();
+    *error = "cannot open the lock file " + lockPath.string();
     return ClaimResult::kFailed;
   }
   if (SomeoneListens(addr)) return ClaimResult::kAlreadyRunning;
-  unlink(addr.sun_path);  // left by a service that was killed
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(fd, 64) != 0) {
-    *error = "cannot listen on " + proto::ServiceSocketPath().string() + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
+  // Held open (not locked) for as long as the claim lives, so that its inode is not reused.
+  const int lockPin = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat lockStat {};
+  if (lockPin < 0 || fstat(lockPin, &lockStat) != 0) {
+    *error = "cannot open the lock file " + lockPath.string();
+    if (lockPin >= 0) close(lockPin);
     return ClaimResult::kFailed;
   }
-  *listenFd = fd;
+  unlink(addr.sun_path);  // left by a service that was killed
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  struct stat socketStat {};
+  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(fd, 64) != 0 || lstat(addr.sun_path, &socketStat) != 0) {
+    *error = "cannot listen on " + socketPath.string() + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    close(lockPin);
+    return ClaimResult::kFailed;
+  }
+  claim->reset(new ServiceClaim(fd, socketPath, {socketStat.st_dev, socketStat.st_ino}, lockPath,
+                                lockPin, {lockStat.st_dev, lockStat.st_ino}));
   return ClaimResult::kListening;
 }
 
-void ReleaseServiceSocket(int listenFd) {
-  LockFile lock;
-  close(listenFd);
-  unlink(proto::ServiceSocketPath().c_str());
+ServiceClaim::ServiceClaim(int listenFd, fs::path socketPath, Identity socket, fs::path lockPath,
+                           int lockPin, Identity lock)
+    : listenFd_(listenFd),
+      socketPath_(std::move(socketPath)),
+      socket_(socket),
+      lockPath_(std::move(lockPath)),
+      lockPin_(lockPin),
+      lock_(lock) {
+  watchFd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watchFd_ < 0) return;
+  inotify_add_watch(watchFd_, socketPath_.c_str(), kFileEvents);
+  inotify_add_watch(watchFd_, lockPath_.c_str(), kFileEvents);
+  inotify_add_watch(watchFd_, socketPath_.parent_path().c_str(), kFolderEvents);
+}
+
+ServiceClaim::~ServiceClaim() {
+  {
+    LockFile lock(lockPath_);  // fails harmlessly when the folder is gone
+    close(listenFd_);
+    if (Is(socketPath_, socket_)) unlink(socketPath_.c_str());
+  }
+  close(lockPin_);
+  if (watchFd_ >= 0) close(watchFd_);
+}
+
+bool ServiceClaim::Is(const fs::path& path, const Identity& identity) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && st.st_dev == identity.dev && st.st_ino == identity.ino;
+}
+
+bool ServiceClaim::StillOurs() {
+  char events[4096];
+  while (watchFd_ >= 0 && read(watchFd_, events, sizeof events) > 0) {
+  }
+  return Is(socketPath_, socket_) && Is(lockPath_, lock_);
 }
 
 }  // namespace tarn::service

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <iostream>
 
-#include "driver/service/instance.h"
 #include "platform/user/session.h"
 #include "platform/user/user.h"
 
@@ -15,6 +16,9 @@ namespace {
 
 constexpr std::size_t kMaxPending = 4u << 20;  // a client that reads nothing is dropped
 constexpr auto kSaveDelay = std::chrono::milliseconds(500);
+// Out of descriptors, the waiting connection stays queued and the listening socket readable;
+// taking it is tried again after this pause instead of at once.
+constexpr auto kAcceptBackoff = std::chrono::milliseconds(250);
 
 bool PeerIsSameUser(int fd) {
   ucred cred{};
@@ -24,9 +28,9 @@ bool PeerIsSameUser(int fd) {
 
 }  // namespace
 
-Server::Server(CardService& service, int listenFd, int signalFd, int idleMs)
+Server::Server(CardService& service, std::unique_ptr<ServiceClaim> claim, int signalFd, int idleMs)
     : service_(service),
-      listenFd_(listenFd),
+      claim_(std::move(claim)),
       signalFd_(signalFd),
       idle_(idleMs),
       idleSince_(Clock::now()) {
@@ -46,7 +50,7 @@ Server::Server(CardService& service, int listenFd, int signalFd, int idleMs)
 Server::~Server() {
   for (auto& [id, c] : connections_) service_.ClientGone(id);
   if (service_.mixerDirty()) service_.SaveMixer();
-  ReleaseServiceSocket(listenFd_);
+  claim_.reset();
   for (auto& [id, c] : connections_) close(c->fd);
   connections_.clear();
   DestroyWindow(window_);
@@ -57,6 +61,7 @@ int Server::PollTimeoutMs() const {
   std::vector<Clock::time_point> due;
   if (connections_.empty()) due.push_back(idleSince_ + idle_);
   if (saveScheduled_) due.push_back(saveDue_);
+  if (!Accepting()) due.push_back(acceptResumes_);
   if (due.empty()) return -1;
   const auto left = *std::min_element(due.begin(), due.end()) - Clock::now();
   return static_cast<int>(std::max<long long>(
@@ -68,10 +73,23 @@ bool Server::HandleSessionMessages() {
   return !endOfSession_;
 }
 
+bool Server::Accepting() const { return Clock::now() >= acceptResumes_; }
+
+// The socket or the lock file was removed (a temp cleaner); a client may already have started
+// another service in their place, so this one saves its state and ends.
+bool Server::ClaimLost() {
+  if (claim_->StillOurs()) return false;
+  std::cerr << "card service: the socket or lock file was removed; ending\n";
+  return true;
+}
+
 void Server::Run() {
+  constexpr std::size_t kFirstConnection = 4;
   for (;;) {
-    std::vector<pollfd> fds{{listenFd_, POLLIN, 0}, {MessageQueueWakeFd(), POLLIN, 0},
-                            {signalFd_, POLLIN, 0}};
+    std::vector<pollfd> fds{{Accepting() ? claim_->listenFd() : -1, POLLIN, 0},
+                            {MessageQueueWakeFd(), POLLIN, 0},
+                            {signalFd_, POLLIN, 0},
+                            {claim_->watchFd(), POLLIN, 0}};
     std::vector<ClientId> ids;
     for (auto& [id, c] : connections_) {
       fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
@@ -80,12 +98,13 @@ void Server::Run() {
     const int n = poll(fds.data(), fds.size(), PollTimeoutMs());
     if (n < 0 && errno != EINTR) return;
     if (fds[2].fd >= 0 && fds[2].revents) return;
+    if (fds[3].revents && ClaimLost()) return;
     if (fds[1].revents && !HandleSessionMessages()) return;
     if (fds[0].revents & POLLIN) Accept();
     for (std::size_t i = 0; i < ids.size(); ++i) {
       auto it = connections_.find(ids[i]);
       if (it == connections_.end()) continue;
-      const short revents = fds[3 + i].revents;
+      const short revents = fds[kFirstConnection + i].revents;
       if (revents & POLLOUT) Flush(*it->second);
       if (revents & (POLLIN | POLLHUP | POLLERR)) Receive(*it->second);
     }
@@ -94,6 +113,7 @@ void Server::Run() {
       if (it == connections_.end()) continue;
       close(it->second->fd);
       connections_.erase(it);
+      acceptResumes_ = {};  // a descriptor is free again
       service_.ClientGone(id);
       if (connections_.empty()) idleSince_ = Clock::now();
     }
@@ -113,8 +133,13 @@ void Server::Run() {
 
 void Server::Accept() {
   for (;;) {
-    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    const int fd = accept4(claim_->listenFd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        acceptResumes_ = Clock::now() + kAcceptBackoff;
+      }
+      return;
+    }
     if (!PeerIsSameUser(fd)) {
       close(fd);
       continue;

@@ -1,6 +1,7 @@
-// The card service's event loop: the listening socket, its clients, the session's messages and
-// the termination signals, all on one thread. It sleeps in poll until one of them has something;
-// the only deadlines are the idle end and the deferred save of the mixer values.
+// The card service's event loop: the listening socket, its clients, the session's messages, the
+// termination signals and the watch on its socket, all on one thread. It sleeps in poll until one
+// of them has something; the only deadlines are the idle end, the deferred save of the mixer
+// values, and, while the process is out of descriptors, the next try to take a connection.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -10,13 +11,15 @@
 
 #include "driver/protocol/framing.h"
 #include "driver/service/card_service.h"
+#include "driver/service/instance.h"
 
 namespace tarn::service {
 
 class Server {
  public:
-  // Takes over listenFd; signalFd (or -1) ends the loop when readable.
-  Server(CardService& service, int listenFd, int signalFd, int idleMs);
+  // Takes over the claim; signalFd (or -1) ends the loop when readable, and so does the loss of
+  // the claimed socket or lock file.
+  Server(CardService& service, std::unique_ptr<ServiceClaim> claim, int signalFd, int idleMs);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -38,16 +41,19 @@ class Server {
   void Flush(Connection& c);
   void Drop(ClientId id);
   int PollTimeoutMs() const;
+  bool Accepting() const;
+  bool ClaimLost();
   bool HandleSessionMessages();
 
   CardService& service_;
-  int listenFd_;
+  std::unique_ptr<ServiceClaim> claim_;
   int signalFd_;
   std::chrono::milliseconds idle_;
   std::map<ClientId, std::unique_ptr<Connection>> connections_;
   std::vector<ClientId> dropped_;
   ClientId nextId_ = 1;
   Clock::time_point idleSince_;
+  Clock::time_point acceptResumes_;  // later than now while out of descriptors
   Clock::time_point saveDue_;
   bool saveScheduled_ = false;
   bool endOfSession_ = false;

@@ -19,13 +19,23 @@ std::string PairName(int pair) {
   return std::to_string(pair * 2 + 1) + "-" + std::to_string(pair * 2 + 2);
 }
 
-bool LooksLikePair(const std::string& text) { return text.find('-') != std::string::npos; }
+namespace {
 
-int ParsePair(const std::string& text) {
+int PairIndex(const std::string& text) {
   for (int p = 0; p < tarn::proto::kPairsPerCard; ++p) {
     if (text == PairName(p)) return p;
   }
-  throw UsageError("pair '" + text + "' is not one of 1-2, 3-4, 5-6, 7-8");
+  return -1;
+}
+
+}  // namespace
+
+bool IsPair(const std::string& text) { return PairIndex(text) >= 0; }
+
+int ParsePair(const std::string& text) {
+  const int pair = PairIndex(text);
+  if (pair < 0) throw UsageError("pair '" + text + "' is not one of 1-2, 3-4, 5-6, 7-8");
+  return pair;
 }
 
 std::uint32_t ParseWord(const std::string& text) {

@@ -18,6 +18,6 @@ bool ParseOnOff(const std::string& text);
 std::int32_t ParseCode(const std::string& text);   // signed decimal (or 0x hex)
 std::uint32_t ParseCount(const std::string& text);  // positive decimal
 std::string PairName(int pair);                // 0 -> "1-2"
-bool LooksLikePair(const std::string& text);
+bool IsPair(const std::string& text);          // exactly one of the pair names
 
 }  // namespace tarnctl

@@ -74,7 +74,10 @@ int Source(Session& session, const Args& args) {
   proto::SourceSpec spec{};
   std::string why;
   if (!proto::ParseSource(Args(args.begin() + 3, args.end()), spec, &why)) throw UsageError(why);
-  Session::Check(session.client().SetSource(card, pair, direction, spec), "source");
+  std::string reason;
+  const std::int32_t status = session.client().SetSource(card, pair, direction, spec, &reason);
+  if (status == proto::kBadSource) throw ServiceError("source failed: " + reason);
+  Session::Check(status, "source");
   PrintDone(session, "source");
   return 0;
 }
@@ -153,7 +156,7 @@ int Remove(Session& session, const Args& args) {
   auto& client = session.client();
   proto::HardwareReply hw{};
   Session::Check(client.GetHardware(hw), "hardware");
-  if (static_cast<std::uint32_t>(card) >= hw.numCards || !(hw.presentMask & (1u << card))) {
+  if (!CardPresent(hw, card)) {
     throw ServiceError("card " + args[0] + " is not present");
   }
   const auto header = DevnodeHeader(hw.devnodes[card]);
@@ -172,7 +175,7 @@ int Fail(Session& session, const Args& args) {
   proto::FaultRequest fault{ParseWord(args[0]), proto::kAnyCardOrPair, proto::kAnyCardOrPair, {},
                             1, proto::kMmError};
   std::size_t next = 1;
-  if (args.size() >= 3 && LooksLikePair(args[2])) {
+  if (args.size() >= 3 && IsPair(args[2])) {
     fault.card = static_cast<std::uint8_t>(ParseCard(args[1]));
     fault.pair = static_cast<std::uint8_t>(ParsePair(args[2]));
     next = 3;

@@ -171,8 +171,14 @@ int RunStatus(Session& session, const Args& args) {
 int RunConfigShow(Session& session, const Args& args) {
   if (args.size() > 1) throw UsageError("expected config show [CARD]");
   const int only = args.empty() ? -1 : ParseCard(args[0]);
+  auto& client = session.client();
+  if (only >= 0) {
+    proto::HardwareReply hw{};
+    Session::Check(client.GetHardware(hw), "hardware");
+    if (!CardPresent(hw, only)) Session::Check(proto::kNoSuchCard, "config show");
+  }
   std::uint8_t block[proto::kConfigBlockSize] = {};
-  Session::Check(session.client().Config(proto::kCfgGetConfig, block, sizeof block), "getconfig");
+  Session::Check(client.Config(proto::kCfgGetConfig, block, sizeof block), "getconfig");
   JsonWriter j;
   j.BeginArray();
   for (int c = 0; c < proto::kMaxCards; ++c) {

@@ -22,6 +22,7 @@ std::string StatusText(std::int32_t status) {
   switch (status) {
     case p::kOk: return "ok";
     case tarn::cardclient::kConnectionLost: return "the card service went away";
+    case tarn::cardclient::kNoAnswer: return "the card service does not answer";
     case p::kMmError: return "error (1)";
     case p::kMmBadDeviceId: return "bad device id (2)";
     case p::kMmInvalHandle: return "invalid handle (5)";
@@ -32,8 +33,14 @@ std::string StatusText(std::int32_t status) {
     case p::kBadVersion: return "protocol version mismatch";
     case p::kUnknownOp: return "unknown request";
     case p::kNoSuchCard: return "no such card";
+    case p::kBadSource: return "the source cannot be played";
     default: return "error " + std::to_string(status);
   }
+}
+
+bool CardPresent(const tarn::proto::HardwareReply& hw, int card) {
+  return card >= 0 && static_cast<std::uint32_t>(card) < hw.numCards &&
+         (hw.presentMask & (1u << card)) != 0;
 }
 
 }  // namespace tarnctl

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "driver/protocol/paths.h"
 #include "driver/tests/card_service_fixture.h"
@@ -96,6 +101,139 @@ TEST_F(LifecycleTest, BadHardwareIniIsReportedAndDefaultsApply) {
   EXPECT_EQ(hw.numCards, 2u);
   EXPECT_EQ(hw.driverState, 1);
   EXPECT_EQ(hw.devnodes[0], 0x10u);
+}
+
+// A temp cleaner removes the service's runtime files while it runs. The service notices, saves
+// what it holds and ends, so that the service the next client starts is the only one and has
+// every change.
+TEST_F(LifecycleTest, AServiceWhoseSocketOrLockIsRemovedSavesItsStateAndEnds) {
+  const std::function<void()> removals[] = {
+      [] { std::filesystem::remove_all(machine::RuntimeDir()); },
+      [] { std::filesystem::remove(proto::ServiceSocketPath()); },
+      [] { std::filesystem::remove(proto::ServiceLockPath()); },
+  };
+  std::uint32_t gain = 0x80008000;
+  for (const auto& remove : removals) {
+    auto client = Connect();
+    const std::uint32_t pid = client->servicePid();
+    gain += 0x100;
+    ASSERT_EQ(client->SetValue(0, 1, proto::kInGain, gain), proto::kOk);  // saved only later
+    remove();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !ProcessAlive(pid); })) << "the service lives on";
+    client.reset();
+    auto next = Connect();
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->servicePid(), pid);
+    std::uint32_t value = 0;
+    ASSERT_EQ(next->GetValue(0, 1, proto::kInGain, value), proto::kOk);
+    EXPECT_EQ(value, gain);
+  }
+}
+
+// A service that could not look (stopped) while another took its place removes, when it ends,
+// only the socket it bound itself.
+TEST_F(LifecycleTest, AnEndingServiceLeavesTheSocketOfItsSuccessor) {
+  const std::uint32_t first = Connect()->servicePid();
+  kill(static_cast<pid_t>(first), SIGSTOP);
+  std::filesystem::remove_all(machine::RuntimeDir());
+  const std::uint32_t second = Connect()->servicePid();
+  ASSERT_NE(second, first);
+  kill(static_cast<pid_t>(first), SIGTERM);
+  kill(static_cast<pid_t>(first), SIGCONT);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !ProcessAlive(first); }));
+  cardclient::ConnectOptions options;
+  options.startService = false;
+  auto client = cardclient::CardClient::Connect(options);
+  ASSERT_TRUE(client) << "the successor's socket is gone";
+  EXPECT_EQ(client->servicePid(), second);
+}
+
+// Stands in for a service that hangs: it listens on the service's socket and takes nothing.
+class SilentListener {
+ public:
+  explicit SilentListener(int backlog) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, proto::ServiceSocketPath().c_str());
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_EQ(listen(fd_, backlog), 0);
+    if (backlog == 0) {  // one connection fills the queue: the next connect waits
+      queued_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      EXPECT_EQ(connect(queued_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    }
+  }
+  ~SilentListener() {
+    if (queued_ >= 0) close(queued_);
+    close(fd_);
+    unlink(proto::ServiceSocketPath().c_str());
+  }
+
+ private:
+  int fd_ = -1;
+  int queued_ = -1;
+};
+
+TEST_F(LifecycleTest, ClientsGiveUpOnAServiceThatDoesNotAnswer) {
+  cardclient::ConnectOptions options;
+  options.replyTime = std::chrono::milliseconds(300);
+  auto client = cardclient::CardClient::Connect(options);
+  ASSERT_TRUE(client);
+  const auto pid = static_cast<pid_t>(client->servicePid());
+  pids_.push_back(client->servicePid());
+  kill(pid, SIGSTOP);
+  proto::HardwareReply hw{};
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(client->GetHardware(hw), cardclient::kNoAnswer);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+  kill(pid, SIGCONT);
+  EXPECT_EQ(client->GetHardware(hw), proto::kOk);  // a late reply confuses nothing
+  EXPECT_EQ(client->GetHardware(hw), proto::kOk);
+}
+
+TEST_F(LifecycleTest, ConnectingToAServiceThatTakesNothingFailsInTime) {
+  for (int backlog : {0, 8}) {  // the queue full; the connection taken in but never answered
+    SCOPED_TRACE(backlog);
+    SilentListener silent(backlog);
+    cardclient::ConnectOptions options;
+    options.replyTime = std::chrono::milliseconds(300);
+    std::string error;
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_FALSE(cardclient::CardClient::Connect(options, &error));
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+    EXPECT_EQ(error, "the card service does not answer");
+    const auto status = testsupport::RunProgram("tarnctl", {"status"});
+    EXPECT_EQ(status.exitCode, 1);
+    EXPECT_NE(status.err.find("the card service does not answer"), std::string::npos) << status.err;
+  }
+}
+
+TEST_F(LifecycleTest, TarnctlSaysWhatIsWrong) {
+  auto client = Connect();
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"config", "show", "3"}, "no such card"},
+      {{"get", "in-gain", "3", "1-2"}, "no such card"},
+  };
+  for (const auto& c : cases) {
+    const auto run = testsupport::RunProgram("tarnctl", c.args);
+    EXPECT_EQ(run.exitCode, 1) << testing::PrintToString(c.args);
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// fail CODE COUNT ERROR, without a card: a negative error is no pair of channels.
+TEST_F(LifecycleTest, TarnctlFailWithoutACardTakesCountAndError) {
+  auto client = Connect();
+  const auto run = testsupport::RunProgram("tarnctl", {"fail", "0x4033", "2", "-5"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::uint32_t in = OpenControl(*client, proto::kIn, 1, 3);
+  EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), -5);
+  EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), -5);
+  EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), proto::kOk);
 }
 
 struct BadCommand {

@@ -2,18 +2,23 @@
 // under random payloads, and the running service after garbage.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "driver/protocol/framing.h"
 #include "driver/protocol/paths.h"
 #include "driver/service/card_service.h"
 #include "driver/tests/card_service_fixture.h"
+#include "testsupport/wait.h"
 
 namespace tarn::test {
 namespace {
@@ -173,6 +178,46 @@ TEST_F(ServiceRobustnessTest, KeepsAnsweringAfterGarbage) {
   EXPECT_EQ(snapshot.clients, 1u);
   EXPECT_EQ(snapshot.pairs[0][0].audioOut, 0);
   EXPECT_TRUE(client->connected());
+}
+
+rlim_t OpenDescriptors(std::uint32_t pid) {
+  const std::filesystem::directory_iterator fds("/proc/" + std::to_string(pid) + "/fd");
+  return static_cast<rlim_t>(std::distance(begin(fds), end(fds)));
+}
+
+void LimitDescriptors(std::uint32_t pid, rlim_t soft) {
+  rlimit limit{};
+  ASSERT_EQ(prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, nullptr, &limit), 0);
+  limit.rlim_cur = soft;
+  ASSERT_EQ(prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, &limit, nullptr), 0);
+}
+
+// Out of descriptors, a waiting connection cannot be taken and the listening socket stays
+// readable: the service waits between tries instead of spinning, keeps serving the connections it
+// has, and takes the waiting ones once descriptors are free again.
+TEST_F(ServiceRobustnessTest, OutOfDescriptorsItWaitsAndKeepsServing) {
+  auto client = Connect();
+  const std::uint32_t pid = client->servicePid();
+  LimitDescriptors(pid, OpenDescriptors(pid));
+  // More than the gaps among its descriptors, so that some connections must wait.
+  std::vector<int> waiting;
+  const auto request = proto::EncodeFrame(proto::Op::GetHardware, 1, nullptr, 0);
+  for (int i = 0; i < 8; ++i) {
+    waiting.push_back(RawConnection());
+    send(waiting.back(), request.data(), request.size(), MSG_NOSIGNAL);
+  }
+  const double cpuBefore = ProcessCpuSeconds(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(ProcessCpuSeconds(pid) - cpuBefore, 0.2) << "the service spins";
+  proto::HardwareReply hw{};
+  EXPECT_EQ(client->GetHardware(hw), proto::kOk);
+
+  LimitDescriptors(pid, 1024);
+  for (int fd : waiting) {
+    std::uint8_t reply[64];
+    EXPECT_GT(recv(fd, reply, sizeof reply, 0), 0) << "a waiting connection was never taken";
+    close(fd);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,13 @@
 // The signal chain as the meters see it: sources, gain, mute, monitoring, level.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "driver/service/signal_source.h"
@@ -125,6 +131,51 @@ TEST_F(SignalTest, TarnctlPeaksMetersOnAHandleOfItsOwn) {
   EXPECT_NEAR(right, kSinePeak, kSinePeak / 100);
   auto out = testsupport::RunProgram("tarnctl", {"peaks", "1", "3-4", "out", "50"});
   EXPECT_EQ(out.out, "0 0\n");  // a level word below 0x0200 is silence
+}
+
+// A FIFO would hold the service's one thread until someone wrote to it; like every other file
+// that cannot be played it is refused at once, with the reason, and the source stays as it was.
+TEST_F(SignalTest, FileSourcesThatCannotBePlayedAreRefusedWithTheReason) {
+  const auto fifo = root_.path() / "source.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto text = root_.path() / "notes.txt";
+  std::ofstream(text) << "not a sound";
+  struct Case {
+    std::filesystem::path path;
+    const char* reason;
+  } cases[] = {{fifo, "is not a regular file"},
+               {root_.path(), "is not a regular file"},
+               {"/missing.wav", "No such file or directory"},
+               {text, "is not a WAV file"}};
+  auto client = Connect();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto run = testsupport::RunProgram("tarnctl", {"source", "1", "1-2", "in", "file", c.path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(c.path.string()), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+  }
+  proto::SnapshotReply snapshot{};
+  EXPECT_EQ(client->Snapshot(snapshot), proto::kOk);
+  EXPECT_EQ(snapshot.pairs[0][0].inSource.kind, proto::kProgram);
+  // A service stuck on the FIFO would hold the test's end: a writer that comes and goes frees it.
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  if (writer >= 0) close(writer);
+}
+
+TEST_F(SignalTest, AFifoInHardwareIniDoesNotHoldTheStart) {
+  const auto fifo = root_.path() / "source.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  WriteHardwareIni("[Sources]\nCard1In1-2=file " + fifo.string() + "\n");
+  const auto start = testsupport::RunProgram("tarncard", {});
+  const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // frees a service stuck on it
+  if (writer >= 0) close(writer);
+  EXPECT_EQ(start.exitCode, 0);
+  EXPECT_NE(start.err.find("is not a regular file"), std::string::npos) << start.err;
+  auto client = Connect();
+  proto::SnapshotReply snapshot{};
+  EXPECT_EQ(client->Snapshot(snapshot), proto::kOk);
+  EXPECT_EQ(snapshot.pairs[0][0].inSource.kind, proto::kProgram);
 }
 
 TEST_F(SignalTest, ProgramMaterialMovesAndStaysBelowFullScale) {

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "driver/service/card_service.h"
@@ -96,9 +97,9 @@ int main(int argc, char** argv) {
   int readyFd = foreground ? -1 : Detach();
   const int signalFd = TerminationSignals();
 
-  int listenFd = -1;
+  std::unique_ptr<tarn::service::ServiceClaim> claim;
   std::string error;
-  switch (tarn::service::ClaimServiceSocket(&listenFd, &error)) {
+  switch (tarn::service::ServiceClaim::Take(&claim, &error)) {
     case tarn::service::ClaimResult::kAlreadyRunning:
       Report(readyFd, 0);
       return 0;
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
   }
   const auto hardware = tarn::service::LoadHardware(std::cerr);
   tarn::service::CardService service(hardware, std::cerr);
-  tarn::service::Server server(service, listenFd, signalFd, hardware.idleMs);
+  tarn::service::Server server(service, std::move(claim), signalFd, hardware.idleMs);
   if (readyFd >= 0) LeaveStarterOutput();
   Report(readyFd, 0);
   server.Run();
