@@ -53,8 +53,6 @@ std::int32_t WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return proto::kOk;
 }
 
-constexpr const char* kNoAnswerText = "the card service does not answer";
-
 }  // namespace
 
 std::unique_ptr<CardClient> CardClient::Connect(const ConnectOptions& options, std::string* error) {

@@ -23,6 +23,7 @@ namespace tarn::cardclient {
 // Results of the client itself, beside the service's proto::Status codes.
 inline constexpr std::int32_t kConnectionLost = -1;
 inline constexpr std::int32_t kNoAnswer = -2;  // no reply within the connection's reply time
+inline constexpr const char* kNoAnswerText = "the card service does not answer";
 
 struct ConnectOptions {
   // Start the service from Tarndrv.VXD in the system directory when it is not running.

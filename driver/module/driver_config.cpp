@@ -68,7 +68,7 @@ void Answer(std::uint32_t code, BYTE* data, std::uint32_t size) {
   if (status == proto::kOk) {
     std::memcpy(data, block.data(), size);
   } else if (status == tarn::cardclient::kNoAnswer) {
-    std::fprintf(stderr, "Tarndrv: the card service does not answer\n");
+    std::fprintf(stderr, "Tarndrv: %s\n", tarn::cardclient::kNoAnswerText);
   } else {
     std::fprintf(stderr, "Tarndrv: the card service refused the request (status %d)\n", status);
   }

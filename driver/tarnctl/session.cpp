@@ -22,7 +22,7 @@ std::string StatusText(std::int32_t status) {
   switch (status) {
     case p::kOk: return "ok";
     case tarn::cardclient::kConnectionLost: return "the card service went away";
-    case tarn::cardclient::kNoAnswer: return "the card service does not answer";
+    case tarn::cardclient::kNoAnswer: return tarn::cardclient::kNoAnswerText;
     case p::kMmError: return "error (1)";
     case p::kMmBadDeviceId: return "bad device id (2)";
     case p::kMmInvalHandle: return "invalid handle (5)";
