@@ -6,8 +6,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
 
 #include "driver/protocol/framing.h"
 #include "driver/protocol/paths.h"
@@ -17,10 +19,9 @@ namespace {
 
 // A connected socket, or -1 with errno set: ENOENT or ECONNREFUSED when no service listens,
 // EAGAIN when one listens but has not taken connections for the whole wait. Sends wait as long.
-int TryConnect(std::chrono::milliseconds wait) {
+int TryConnect(const std::string& path, std::chrono::milliseconds wait) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  const std::string path = proto::ServiceSocketPath().string();
   if (path.size() >= sizeof addr.sun_path) {
     errno = ENAMETOOLONG;
     return -1;
@@ -56,13 +57,20 @@ std::int32_t WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 std::unique_ptr<CardClient> CardClient::Connect(const ConnectOptions& options, std::string* error) {
+  std::string path;
+  try {
+    path = proto::ServiceSocketPath().string();
+  } catch (const std::exception& e) {  // a runtime folder that is not ours
+    if (error) *error = e.what();
+    return nullptr;
+  }
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    int fd = TryConnect(options.replyTime);
+    int fd = TryConnect(path, options.replyTime);
     if (fd < 0 && errno == EAGAIN) break;
     if (fd < 0 && options.startService) {
       if (!StartService(error)) return nullptr;
-      fd = TryConnect(options.replyTime);
+      fd = TryConnect(path, options.replyTime);
       if (fd < 0 && errno == EAGAIN) break;
     }
     if (fd < 0) {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #include "driver/protocol/paths.h"
 
@@ -64,8 +65,14 @@ constexpr std::uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 }  // namespace
 
 ClaimResult ServiceClaim::Take(std::unique_ptr<ServiceClaim>* claim, std::string* error) {
-  const fs::path socketPath = proto::ServiceSocketPath();
-  const fs::path lockPath = proto::ServiceLockPath();
+  fs::path socketPath, lockPath;
+  try {
+    socketPath = proto::ServiceSocketPath();
+    lockPath = proto::ServiceLockPath();
+  } catch (const std::exception& e) {  // a runtime folder that is not ours
+    *error = e.what();
+    return ClaimResult::kFailed;
+  }
   sockaddr_un addr;
   if (!SocketAddress(socketPath, addr)) {
     *error = "the socket path " + socketPath.string() + " is too long";

@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -234,6 +235,33 @@ TEST_F(LifecycleTest, TarnctlFailWithoutACardTakesCountAndError) {
   EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), -5);
   EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), -5);
   EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), proto::kOk);
+}
+
+// A runtime folder that others may enter is refused by name, by the service and its clients.
+TEST_F(LifecycleTest, ARuntimeFolderThatIsNotPrivateIsNamed) {
+  const auto base = root_.path() / "run";
+  std::filesystem::create_directories(base / "tarn");
+  std::filesystem::permissions(base / "tarn", std::filesystem::perms::owner_all |
+                                                  std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec);
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string previous = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
+  const auto service = testsupport::RunProgram("tarncard", {"--foreground"});
+  const auto tool = testsupport::RunProgram("tarnctl", {"status"});
+  std::string error;
+  EXPECT_FALSE(cardclient::CardClient::Connect({}, &error));
+  if (saved) {
+    setenv("XDG_RUNTIME_DIR", previous.c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  for (const auto& run : {service, tool}) {
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find((base / "tarn").string() + " is not a private folder"), std::string::npos)
+        << run.err;
+  }
+  EXPECT_NE(error.find("is not a private folder"), std::string::npos) << error;
 }
 
 struct BadCommand {
