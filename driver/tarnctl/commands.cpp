@@ -156,7 +156,7 @@ int Remove(Session& session, const Args& args) {
   auto& client = session.client();
   proto::HardwareReply hw{};
   Session::Check(client.GetHardware(hw), "hardware");
-  if (!CardPresent(hw, card)) {
+  if (static_cast<std::uint32_t>(card) >= hw.numCards || !(hw.presentMask & (1u << card))) {
     throw ServiceError("card " + args[0] + " is not present");
   }
   const auto header = DevnodeHeader(hw.devnodes[card]);

@@ -172,10 +172,11 @@ int RunConfigShow(Session& session, const Args& args) {
   if (args.size() > 1) throw UsageError("expected config show [CARD]");
   const int only = args.empty() ? -1 : ParseCard(args[0]);
   auto& client = session.client();
+  // A card removed since the start keeps its record; a slot where no card was found has none.
   if (only >= 0) {
     proto::HardwareReply hw{};
     Session::Check(client.GetHardware(hw), "hardware");
-    if (!CardPresent(hw, only)) Session::Check(proto::kNoSuchCard, "config show");
+    if (static_cast<std::uint32_t>(only) >= hw.numCards) Session::Check(proto::kNoSuchCard, "config show");
   }
   std::uint8_t block[proto::kConfigBlockSize] = {};
   Session::Check(client.Config(proto::kCfgGetConfig, block, sizeof block), "getconfig");

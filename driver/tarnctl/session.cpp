@@ -38,9 +38,4 @@ std::string StatusText(std::int32_t status) {
   }
 }
 
-bool CardPresent(const tarn::proto::HardwareReply& hw, int card) {
-  return card >= 0 && static_cast<std::uint32_t>(card) < hw.numCards &&
-         (hw.presentMask & (1u << card)) != 0;
-}
-
 }  // namespace tarnctl

@@ -32,7 +32,5 @@ class Session {
 };
 
 std::string StatusText(std::int32_t status);
-// Whether card (0..3) was found at start and has not been removed since.
-bool CardPresent(const tarn::proto::HardwareReply& hw, int card);
 
 }  // namespace tarnctl

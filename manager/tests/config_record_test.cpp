@@ -39,7 +39,7 @@ TEST(ConfigRecordLayout, TheOnTheFlyRecordIsZeroButItsTwoValues) {
 using ConfigRecordOnTheCard = mgrtest::CardMachine;
 
 TEST_F(ConfigRecordOnTheCard, ABlockReadAndWrittenBackLeavesEveryByteAsRead) {
-  Install(2);
+  Install(4);  // tarnctl shows the records of cards that are there
   for (int card = 1; card <= 4; ++card) {
     ASSERT_TRUE(WritePrivateProfileStringA("Tarndrv", ("Card" + std::to_string(card)).c_str(),
                                            SeedHex(card).c_str(), "system.ini"));
