@@ -21,8 +21,9 @@ namespace {
 
 class LockFile {
  public:
-  explicit LockFile(const fs::path& path) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Without create, a lock file that is gone stays gone (and nothing is held).
+  LockFile(const fs::path& path, bool create) {
+    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     if (fd_ >= 0) {
       while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
       }
@@ -78,7 +79,7 @@ ClaimResult ServiceClaim::Take(std::unique_ptr<ServiceClaim>* claim, std::string
     *error = "the socket path " + socketPath.string() + " is too long";
     return ClaimResult::kFailed;
   }
-  LockFile lock(lockPath);
+  LockFile lock(lockPath, true);
   if (!lock.held()) {
     *error = "cannot open the lock file " + lockPath.string();
     return ClaimResult::kFailed;
@@ -124,7 +125,8 @@ ServiceClaim::ServiceClaim(int listenFd, fs::path socketPath, Identity socket, f
 
 ServiceClaim::~ServiceClaim() {
   {
-    LockFile lock(lockPath_);  // fails harmlessly when the folder is gone
+    // Never made anew: a cleaner may be removing the folder, and a successor makes its own.
+    LockFile lock(lockPath_, false);
     close(listenFd_);
     if (Is(socketPath_, socket_)) unlink(socketPath_.c_str());
   }

@@ -109,7 +109,12 @@ TEST_F(LifecycleTest, BadHardwareIniIsReportedAndDefaultsApply) {
 // every change.
 TEST_F(LifecycleTest, AServiceWhoseSocketOrLockIsRemovedSavesItsStateAndEnds) {
   const std::function<void()> removals[] = {
-      [] { std::filesystem::remove_all(machine::RuntimeDir()); },
+      [] {
+        // The ending service may write into the folder meanwhile (saving its state takes the
+        // profile lock there); its socket and lock file are gone all the same.
+        std::error_code ignored;
+        std::filesystem::remove_all(machine::RuntimeDir(), ignored);
+      },
       [] { std::filesystem::remove(proto::ServiceSocketPath()); },
       [] { std::filesystem::remove(proto::ServiceLockPath()); },
   };
