@@ -25,8 +25,9 @@ std::string Quoted(const std::string& s) {
 }
 
 std::string Hex(DWORD type, const std::string& data) {
-  std::string out = type == REG_BINARY ? "hex:" : "hex(" + std::to_string(type) + "):";
-  char byte[4];
+  char byte[16];
+  std::snprintf(byte, sizeof byte, "hex(%x):", static_cast<unsigned>(type));
+  std::string out = type == REG_BINARY ? "hex:" : byte;
   for (size_t i = 0; i < data.size(); ++i) {
     std::snprintf(byte, sizeof byte, i == 0 ? "%02x" : ",%02x", static_cast<unsigned char>(data[i]));
     out += byte;
