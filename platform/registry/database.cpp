@@ -15,7 +15,7 @@ namespace {
 
 // How long a write waits for another process's transaction before it gives up.
 constexpr int kBusyTimeoutMs = 5000;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
@@ -30,10 +30,16 @@ constexpr const char* kSchema =
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
     " UNIQUE(key, name));"
+    "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key, id);"
     "INSERT OR IGNORE INTO keys(id, parent, name) VALUES"
     " (1, NULL, 'HKEY_LOCAL_MACHINE'), (2, NULL, 'HKEY_CURRENT_USER'),"
     " (3, NULL, 'HKEY_CLASSES_ROOT');"
-    "PRAGMA user_version = 1;";
+    "PRAGMA user_version = 2;";
+
+// Version 1 lacked the index that enumerates a key's values in creation order.
+constexpr const char* kUpgradeFrom1 =
+    "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key, id);"
+    "PRAGMA user_version = 2;";
 
 thread_local std::string t_detail;
 
@@ -96,15 +102,16 @@ LONG SchemaVersion(sqlite3* db, int* version) {
   return rc == SQLITE_ROW ? ERROR_SUCCESS : Fail(rc, false);
 }
 
-LONG EnsureSchema(sqlite3* db) {
+LONG EnsureSchema(sqlite3* db, bool writable) {
   int version = 0;
   if (LONG r = SchemaVersion(db, &version); r != ERROR_SUCCESS) return r;
-  if (version == kSchemaVersion) return ERROR_SUCCESS;
-  if (version != 0) return FailWith(ERROR_BADDB, "unknown registry format " + std::to_string(version));
-  // Another process may be making it at the same moment: decide under the write lock.
+  if (version == kSchemaVersion || (version == 1 && !writable)) return ERROR_SUCCESS;
+  if (version != 0 && version != 1) return FailWith(ERROR_BADDB, "unknown registry format " + std::to_string(version));
+  // Another process may be making or upgrading it at the same moment: decide under the write lock.
   if (LONG r = ExecScript(db, "BEGIN IMMEDIATE", true); r != ERROR_SUCCESS) return r;
   LONG r = SchemaVersion(db, &version);
   if (r == ERROR_SUCCESS && version == 0) r = ExecScript(db, kSchema, true);
+  if (r == ERROR_SUCCESS && version == 1) r = ExecScript(db, kUpgradeFrom1, true);
   if (r == ERROR_SUCCESS) return ExecScript(db, "COMMIT", true);
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return r;
@@ -125,7 +132,7 @@ LONG OpenDatabase(Connection& c, const struct stat& st) {
       r != ERROR_SUCCESS) {
     return r;
   }
-  return EnsureSchema(c.db);
+  return EnsureSchema(c.db, flags == SQLITE_OPEN_READWRITE);
 }
 
 // Opens the database of the current root unless the connection already is to that very file.

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/registry/handles.h"
 #include "platform/registry/regfile.h"
 
 namespace registry {
 namespace {
+
+using namespace detail;
 
 const char* RootName(HKEY root) {
   if (root == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
@@ -54,41 +57,37 @@ std::string ValueLine(const std::string& name, DWORD type, const std::string& da
   return line + Hex(type, data);
 }
 
-LONG ExportValues(HKEY key, std::string* block) {
-  for (DWORD i = 0;; ++i) {
-    char name[16384];
-    DWORD nameSize = sizeof name;
-    DWORD type = 0;
-    DWORD size = 0;
-    LONG r = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, nullptr, &size);
-    if (r == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-    if (r != ERROR_SUCCESS) return r;
-    std::string data(size, '\0');
-    nameSize = sizeof name;
-    r = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
-    if (r != ERROR_SUCCESS) return r;
-    *block += ValueLine(std::string(name, nameSize), type, data) + "\n";
+// The key's block (a root's only when it has values), then with subtree each subkey's by name.
+LONG ExportTree(Session& s, KeyId id, const std::string& path, bool isRoot, bool subtree, std::string* text) {
+  std::vector<ValueRow> values;
+  if (LONG r = ListValues(s, id, &values); r != ERROR_SUCCESS) return r;
+  if (!isRoot || !values.empty()) {
+    *text += "[" + path + "]\n";
+    for (const auto& v : values) *text += ValueLine(v.name, v.type, v.data) + "\n";
+    *text += "\n";
   }
+  if (!subtree) return ERROR_SUCCESS;
+  std::vector<SubkeyRow> subkeys;
+  if (LONG r = ListSubkeys(s, id, &subkeys); r != ERROR_SUCCESS) return r;
+  for (const auto& sub : subkeys) {
+    if (LONG r = ExportTree(s, sub.id, path + "\\" + sub.name, false, true, text); r != ERROR_SUCCESS) return r;
+  }
+  return ERROR_SUCCESS;
 }
 
-LONG ExportTree(HKEY key, const std::string& path, bool isRoot, std::string* text) {
-  std::string block;
-  if (LONG r = ExportValues(key, &block); r != ERROR_SUCCESS) return r;
-  if (!isRoot || !block.empty()) *text += "[" + path + "]\n" + block + "\n";
-  for (DWORD i = 0;; ++i) {
-    char name[1024];
-    DWORD nameSize = sizeof name;
-    LONG r = RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
-    if (r == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-    if (r != ERROR_SUCCESS) return r;
-    HKEY sub = 0;
-    r = RegOpenKeyExA(key, name, 0, KEY_READ, &sub);
-    if (r == ERROR_SUCCESS) {
-      r = ExportTree(sub, path + "\\" + std::string(name, nameSize), false, text);
-      RegCloseKey(sub);
-    }
-    if (r != ERROR_SUCCESS) return r;
-  }
+LONG ExportPath(Session& s, const std::string& path, bool subtree, std::string* text) {
+  HKEY root = 0;
+  std::string subKey;
+  if (!SplitRootPath(path, &root, &subKey)) return ERROR_BAD_PATHNAME;
+  std::vector<std::string> names;
+  if (LONG r = SplitKeyPath(subKey.c_str(), &names); r != ERROR_SUCCESS) return r;
+  KeyId from = 0;
+  KeyId id = 0;
+  if (LONG r = ResolveKey(s, root, 0, &from); r != ERROR_SUCCESS) return r;
+  if (LONG r = WalkKeyPath(s, from, names, false, &id, nullptr); r != ERROR_SUCCESS) return r;
+  std::string keyPath = RootName(root);
+  for (const auto& name : names) keyPath += "\\" + name;
+  return ExportTree(s, id, keyPath, names.empty(), subtree, text);
 }
 
 }  // namespace
@@ -111,25 +110,20 @@ bool SplitRootPath(const std::string& path, HKEY* root, std::string* subKey) {
   return false;
 }
 
-LONG ExportText(const std::string& path, std::string* text) {
+LONG ExportText(const std::string& path, std::string* text, bool subtree) {
   *text = "REGEDIT4\n\n";
-  registry::Transaction snapshot;  // one consistent view of the whole tree
+  Session s;
+  Scope snapshot(s, false);  // one consistent view of the whole tree
+  if (snapshot.status() != ERROR_SUCCESS) return snapshot.status();
+  LONG r = ERROR_SUCCESS;
   if (path.empty()) {
-    const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT};
-    for (HKEY root : roots) {
-      if (LONG r = ExportTree(root, RootName(root), true, text); r != ERROR_SUCCESS) return r;
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) {
+      if (r == ERROR_SUCCESS) r = ExportPath(s, RootName(root), subtree, text);
     }
-    return ERROR_SUCCESS;
+  } else {
+    r = ExportPath(s, path, subtree, text);
   }
-  HKEY root = 0;
-  std::string subKey;
-  if (!SplitRootPath(path, &root, &subKey)) return ERROR_BAD_PATHNAME;
-  HKEY key = 0;
-  if (LONG r = RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &key); r != ERROR_SUCCESS) return r;
-  const std::string rootName = RootName(root);
-  const LONG r = ExportTree(key, subKey.empty() ? rootName : rootName + "\\" + subKey, subKey.empty(), text);
-  RegCloseKey(key);
-  return r;
+  return snapshot.Finish(r);
 }
 
 }  // namespace registry

@@ -11,8 +11,8 @@ namespace registry {
 bool SplitRootPath(const std::string& path, HKEY* root, std::string* subKey);
 
 // The tree below path (every root when empty) in REGEDIT4 text: each key with its values in
-// creation order, subkeys after it by name.
-LONG ExportText(const std::string& path, std::string* text);
+// creation order, subkeys after it by name; without subtree only the key's own values.
+LONG ExportText(const std::string& path, std::string* text, bool subtree = true);
 
 struct ImportError {
   int line = 0;          // 1-based, 0 when the text itself was fine

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "platform/files/machine.h"
+#include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
@@ -142,6 +144,79 @@ TEST(Registry, SubkeysEnumerateByName) {
   EXPECT_EQ(RegEnumKeyExA(parent, 2, small, &size, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
   size = sizeof small;
   EXPECT_EQ(RegEnumKeyExA(parent, 4, small, &size, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+}
+
+std::string ValueAt(HKEY key, DWORD index) {
+  char name[64];
+  DWORD size = sizeof name;
+  const LONG r = RegEnumValueA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+  return r == ERROR_SUCCESS ? std::string(name, size) : "<" + std::to_string(r) + ">";
+}
+
+std::string SubkeyAt(HKEY key, DWORD index) {
+  char name[64];
+  DWORD size = sizeof name;
+  const LONG r = RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+  return r == ERROR_SUCCESS ? std::string(name, size) : "<" + std::to_string(r) + ">";
+}
+
+// Each index is found from the one before; whatever changed meanwhile, by any process, counts.
+TEST(Registry, EnumerationSeesChangesMadeBetweenItsCalls) {
+  testsupport::TempMachineRoot root;
+  Key values("Values");
+  Key other("Other");
+  for (const char* name : {"a", "b", "c", "d", "e"}) SetString(values, name, "x");
+  for (const char* name : {"v", "w"}) SetString(other, name, "x");
+  for (const char* name : {"k1", "k3", "k5"}) Key sub(name, values);
+  const auto tarnreg = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--root", root.path().string()});
+    return testsupport::RunProgram("tarnreg", args).exitCode;
+  };
+
+  EXPECT_EQ(ValueAt(values, 0), "a");
+  EXPECT_EQ(ValueAt(values, 0), "a");  // asked again
+  EXPECT_EQ(ValueAt(values, 1), "b");
+  EXPECT_EQ(ValueAt(other, 2), "<" + std::to_string(ERROR_NO_MORE_ITEMS) + ">");
+  EXPECT_EQ(ValueAt(values, 2), "c");
+  ASSERT_EQ(RegDeleteValueA(values, "a"), ERROR_SUCCESS);  // here: b c d e
+  EXPECT_EQ(ValueAt(values, 3), "e");
+  ASSERT_EQ(tarnreg({"delete", "HKLM\\Values", "b"}), 0);  // elsewhere: c d e
+  EXPECT_EQ(ValueAt(values, 3), "<" + std::to_string(ERROR_NO_MORE_ITEMS) + ">");
+  EXPECT_EQ(ValueAt(values, 1), "d");
+  EXPECT_EQ(ValueAt(values, 2), "e");
+
+  EXPECT_EQ(SubkeyAt(values, 0), "k1");
+  EXPECT_EQ(SubkeyAt(values, 1), "k3");
+  { Key sub("K2", values); }  // here: k1 K2 k3 k5
+  EXPECT_EQ(SubkeyAt(values, 2), "k3");
+  ASSERT_EQ(tarnreg({"delete", "HKLM\\Values\\k1"}), 0);  // elsewhere: K2 k3 k5
+  EXPECT_EQ(SubkeyAt(values, 3), "<" + std::to_string(ERROR_NO_MORE_ITEMS) + ">");
+  EXPECT_EQ(SubkeyAt(values, 1), "k3");
+  EXPECT_EQ(SubkeyAt(values, 2), "k5");
+}
+
+// A key with many values or subkeys is enumerated and exported in one pass, not item by item from
+// the start (which took a minute for 10,000).
+TEST(Registry, ManyValuesAndSubkeysAreWalkedInOnePass) {
+  testsupport::TempMachineRoot root;
+  constexpr DWORD kCount = 10000;
+  Key key("Many");
+  {
+    registry::Transaction writes;
+    for (DWORD i = 0; i < kCount; ++i) {
+      const std::string name = "v" + std::to_string(i);
+      ASSERT_EQ(SetDword(key, name.c_str(), i), ERROR_SUCCESS);
+      Key sub(name.c_str(), key);
+    }
+    ASSERT_EQ(writes.Commit(), ERROR_SUCCESS);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ValueNames(key).size(), kCount);
+  EXPECT_EQ(SubkeyNames(key).size(), kCount);
+  std::string text;
+  ASSERT_EQ(registry::ExportText("HKEY_LOCAL_MACHINE\\Many", &text), ERROR_SUCCESS);
+  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Many\\v9999]"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(Registry, QueryFollowsTheBufferRules) {

@@ -105,8 +105,8 @@ int Query(const std::vector<std::string>& args) {
     rc = QueryValue(key, args[0], args[1]);
   } else {
     std::string text;
-    // The key's own block, without its subkeys' blocks: those are listed by name.
-    if (LONG r = registry::ExportText(args[0], &text); r != ERROR_SUCCESS) {
+    // The key's own values; its subkeys are listed by name after them.
+    if (LONG r = registry::ExportText(args[0], &text, false); r != ERROR_SUCCESS) {
       rc = Fail(args[0], r);
     } else {
       std::istringstream lines(text);
