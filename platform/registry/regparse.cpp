@@ -5,6 +5,7 @@
 // a complete value.
 #include "platform/registry/regparse.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -169,6 +170,11 @@ class Parser {
     RegOperation op;
     op.line = number_;
     if (!SplitRootPath(path, &op.root, &op.subKey)) throw ParseError{"unknown root key"};
+    for (size_t start = 0; start <= op.subKey.size();) {
+      const size_t end = std::min(op.subKey.find('\\', start), op.subKey.size());
+      if (end - start > kMaxKeyNameLength) throw ParseError{"key name longer than 255 characters"};
+      start = end + 1;
+    }
     op.kind = remove ? RegOperation::kDeleteKey : RegOperation::kCreateKey;
     ops_->push_back(op);
     key_ = remove ? std::nullopt : std::optional<RegOperation>(op);
@@ -181,6 +187,7 @@ class Parser {
     if (!c.Eat('@')) {
       const auto name = ReadQuoted(c);
       if (!name) throw ParseError{"bad value name"};
+      if (name->size() > kMaxValueNameLength) throw ParseError{"value name longer than 16383 characters"};
       op.name = *name;
     }
     c.SkipBlanks();

@@ -101,6 +101,7 @@ LONG WalkKeyPath(Session& s, KeyId from, const std::vector<std::string>& names, 
   for (const auto& name : names) {
     LONG r = FindSubkey(s, *id, name, id);
     if (r == ERROR_FILE_NOT_FOUND && create) {
+      if (name.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
       r = CreateSubkey(s, *id, name, id);
       if (created != nullptr) *created = true;
     }
@@ -170,6 +171,7 @@ LONG FindValue(Session& s, KeyId key, const std::string& name, ValueRow* row) {
 }
 
 LONG PutValue(Session& s, KeyId key, const std::string& name, DWORD type, const std::string& data) {
+  if (name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   Statement st(s,
                "INSERT INTO vals(key, name, type, data) VALUES(?, ?, ?, ?)"
                " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");

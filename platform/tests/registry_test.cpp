@@ -219,6 +219,43 @@ TEST(Registry, ManyValuesAndSubkeysAreWalkedInOnePass) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
+TEST(Registry, NamesBeyondThePlatformLimitsAreRefusedAtEveryWrite) {
+  testsupport::TempMachineRoot root;
+  const std::string longestKey(kMaxKeyNameLength, 'k');
+  const std::string tooLongKey(kMaxKeyNameLength + 1, 'k');
+  const std::string longestValue(kMaxValueNameLength, 'v');
+  const std::string tooLongValue(kMaxValueNameLength + 1, 'v');
+  Key names("Names");
+  struct Case {
+    const char* what;
+    std::function<LONG()> call;
+    LONG result;
+  } cases[] = {
+      {"longest key name", [&] { return Key(longestKey.c_str(), names).status(); }, ERROR_SUCCESS},
+      {"longer key name", [&] { return Key(tooLongKey.c_str(), names).status(); }, ERROR_INVALID_PARAMETER},
+      {"longer name at the end of a path", [&] { return Key(("New\\" + tooLongKey).c_str(), names).status(); },
+       ERROR_INVALID_PARAMETER},
+      {"nothing of that path made", [&] { return OpenResult("Names\\New"); }, ERROR_FILE_NOT_FOUND},
+      {"longest value name", [&] { return SetDword(names, longestValue.c_str(), 1); }, ERROR_SUCCESS},
+      {"longer value name", [&] { return SetDword(names, tooLongValue.c_str(), 1); }, ERROR_INVALID_PARAMETER},
+      {"longer value name, a string", [&] { return SetString(names, tooLongValue.c_str(), "x"); },
+       ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.result) << c.what;
+
+  // What the store holds, export writes, and it comes back whole.
+  std::string exported;
+  ASSERT_EQ(registry::ExportText("HKEY_LOCAL_MACHINE\\Names", &exported), ERROR_SUCCESS);
+  EXPECT_NE(exported.find("\"" + longestValue + "\"=dword:00000001"), std::string::npos);
+  EXPECT_NE(exported.find("[HKEY_LOCAL_MACHINE\\Names\\" + longestKey + "]"), std::string::npos);
+  testsupport::TempMachineRoot other;
+  registry::ImportError error;
+  ASSERT_EQ(registry::ImportText(exported, &error), ERROR_SUCCESS) << error.message;
+  std::string again;
+  ASSERT_EQ(registry::ExportText("HKEY_LOCAL_MACHINE\\Names", &again), ERROR_SUCCESS);
+  EXPECT_EQ(again, exported);
+}
+
 TEST(Registry, QueryFollowsTheBufferRules) {
   testsupport::TempMachineRoot root;
   Key key("Data");

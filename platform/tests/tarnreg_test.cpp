@@ -86,6 +86,9 @@ TEST(Tarnreg, AFileWithAnErrorChangesNothingAndNamesTheLine) {
       {"REGEDIT4\n[HKEY_NOWHERE\\A]\n", ":2: unknown root key"},
       {"[HKLM\\A]\n\"x\"=\"1\"\n", ":1: not a REGEDIT4 file"},
       {"REGEDIT4\n[HKLM\\A]\n\"x\"=hex:1,2\n", ":3: bad hex data"},
+      {"REGEDIT4\n\n[HKLM\\A\\" + std::string(256, 'k') + "\\B]\n", ":3: key name longer than 255 characters"},
+      {"REGEDIT4\n[HKLM\\A]\n\n\"" + std::string(16384, 'v') + "\"=\"x\"\n",
+       ":4: value name longer than 16383 characters"},
   };
   for (const auto& c : cases) {
     const auto r = Tarnreg(root.path(), {"import", WriteFile(root.path(), c.text).string()});

@@ -116,11 +116,14 @@ int Query(const std::vector<std::string>& args) {
         if (!line.empty() && line.front() == '[') ++blocks;
         if (blocks == 1 && !line.empty() && line.front() != '[') std::cout << line << "\n";
       }
+      DWORD longest = 0;
+      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr);
+      std::string name(longest + 1, '\0');
       for (DWORD i = 0;; ++i) {
-        char name[1024];
-        DWORD size = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        std::cout << name << "\\\n";
+        DWORD size = static_cast<DWORD>(name.size());
+        if (RegEnumKeyExA(key, i, name.data(), &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        std::cout << name.substr(0, size) << "\\\n";
       }
     }
   }
