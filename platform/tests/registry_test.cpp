@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -408,33 +409,71 @@ std::string FileBytes(const fs::path& p) {
   return s.str();
 }
 
-TEST(Registry, DamagedOrUnreadableDatabaseIsAnErrorAndStaysAsItIs) {
+// Another program's SQLite database as its file and its write-ahead log, taken while it is open.
+std::pair<std::string, std::string> OtherProgramsDatabase(const fs::path& dir) {
+  const fs::path file = dir / "other.db";
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE songs(title); INSERT INTO songs VALUES('a')",
+               nullptr, nullptr, nullptr);
+  std::pair<std::string, std::string> files{FileBytes(file), FileBytes(dir / "other.db-wal")};
+  sqlite3_close(db);
+  return files;
+}
+
+TEST(Registry, ADatabaseFileThatIsNotARegistryIsAnErrorAndStaysAsItIs) {
+  const auto rw = fs::perms::owner_read | fs::perms::owner_write;
+  testsupport::TempMachineRoot scratch;
+  const auto [otherDb, otherWal] = OtherProgramsDatabase(scratch.path());
+  ASSERT_FALSE(otherWal.empty());
   struct Case {
     const char* what;
     std::string content;
     fs::perms mode;
     LONG error;
+    std::string wal = {};  // a write-ahead log beside it
   } cases[] = {
-      {"damaged", std::string(8192, 'x'), fs::perms::owner_read | fs::perms::owner_write, ERROR_BADDB},
-      {"half a database", "SQLite format 3" + std::string(1, '\0') + std::string(200, '\x7f'),
-       fs::perms::owner_read | fs::perms::owner_write, ERROR_BADDB},
+      {"damaged", std::string(8192, 'x'), rw, ERROR_BADDB},
+      {"half a database", "SQLite format 3" + std::string(1, '\0') + std::string(200, '\x7f'), rw, ERROR_BADDB},
       {"unreadable", "", fs::perms::none, ERROR_CANTOPEN},
+      {"empty", "", rw, ERROR_BADDB},
+      {"emptied beside its log", "", rw, ERROR_BADDB, otherWal},
+      {"another program's database", otherDb, rw, ERROR_BADDB},
+      {"another program's database with its log", otherDb, rw, ERROR_BADDB, otherWal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempMachineRoot root;
     const fs::path db = root.path() / "registry.db";
+    const fs::path wal = root.path() / "registry.db-wal";
     std::ofstream(db, std::ios::binary) << c.content;
+    if (!c.wal.empty()) std::ofstream(wal, std::ios::binary) << c.wal;
     fs::permissions(db, c.mode);
     HKEY key = 0;
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               c.error);
     EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "v", "x"), c.error);
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, "v"), "<missing>");
-    EXPECT_FALSE(registry::LastErrorDetail().empty());
+    EXPECT_NE(registry::LastErrorDetail().find(db.string()), std::string::npos) << registry::LastErrorDetail();
     fs::permissions(db, fs::perms::owner_read);
-    EXPECT_EQ(FileBytes(db), c.content);
+    EXPECT_TRUE(FileBytes(db) == c.content) << "registry.db changed";
+    if (!c.wal.empty()) EXPECT_TRUE(FileBytes(wal) == c.wal) << "registry.db-wal changed";
   }
+}
+
+// Each program closes the registry as it ends, so that registry.db alone is the whole registry.
+TEST(Registry, RegistryDbIsWholeWhenNoProgramRuns) {
+  testsupport::TempMachineRoot root;
+  const fs::path file = root.path() / "in.reg";
+  std::ofstream(file) << "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Kept]\n\"v\"=\"x\"\n";
+  auto r = testsupport::RunProgram("tarnreg", {"--root", root.path().string(), "import", file.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fs::exists(root.path() / "registry.db-wal"));
+  testsupport::TempMachineRoot copy;
+  fs::copy_file(root.path() / "registry.db", copy.path() / "registry.db");
+  r = testsupport::RunProgram("tarnreg", {"--root", copy.path().string(), "query", "HKLM\\Kept", "v"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "x\n");
 }
 
 // A running child whose standard output is read line by line.
