@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include "platform/files/machine.h"
@@ -75,9 +77,25 @@ Connection& TheConnection() {
   return *connection;
 }
 
-LONG FailWith(LONG code, const std::string& why) {
-  t_detail = TheConnection().path.string() + ": " + why;
+// Keeps what went wrong for LastErrorDetail and puts a fault of the database itself on standard
+// error, once per process and fault, so that a person learns which file is at fault whatever
+// message the program shows.
+LONG Remember(LONG code, std::string detail) {
+  t_detail = std::move(detail);
+  const bool databaseFault = code == ERROR_BADDB || code == ERROR_CANTOPEN || code == ERROR_CANTREAD ||
+                             code == ERROR_CANTWRITE || code == ERROR_SHARING_VIOLATION;
+  static std::mutex mutex;
+  static std::set<std::string>* reported = new std::set<std::string>;  // lives as long as the process
+  std::lock_guard lock(mutex);
+  if (databaseFault && reported->insert(t_detail).second) {
+    std::fprintf(stderr, "%s: registry: %s (%s)\n", program_invocation_short_name, t_detail.c_str(),
+                 DescribeError(code).c_str());
+  }
   return code;
+}
+
+LONG FailWith(LONG code, const std::string& why) {
+  return Remember(code, TheConnection().path.string() + ": " + why);
 }
 
 LONG ExecScript(sqlite3* db, const char* sql, bool writing) {
@@ -185,12 +203,7 @@ LONG Connect(Connection& c) {
   return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-LONG Fail(int rc, bool writing) {
-  Connection& c = TheConnection();
-  const char* why = c.db != nullptr ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
-  t_detail = c.path.string() + ": " + why;
+LONG CodeFor(int rc, bool writing) {
   switch (rc & 0xFF) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -212,6 +225,14 @@ LONG Fail(int rc, bool writing) {
     default:
       return writing ? ERROR_CANTWRITE : ERROR_CANTREAD;
   }
+}
+
+}  // namespace
+
+LONG Fail(int rc, bool writing) {
+  Connection& c = TheConnection();
+  const char* why = c.db != nullptr ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
+  return Remember(CodeFor(rc, writing), c.path.string() + ": " + why);
 }
 
 Session::Session() : lock_(TheConnection().mutex), status_(Connect(TheConnection())) {}

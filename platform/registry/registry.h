@@ -108,6 +108,8 @@ class Transaction {
 };
 
 // What went wrong with the database in this thread's last failed call (file and reason), for tools.
+// A fault of the database itself (damaged, unreadable, unwritable, busy) is also put on standard
+// error, once per process and fault, as "PROGRAM: registry: FILE: REASON (DESCRIPTION)".
 std::string LastErrorDetail();
 // A short English text for a registry error code.
 std::string DescribeError(LONG code);

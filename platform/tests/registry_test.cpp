@@ -450,11 +450,17 @@ TEST(Registry, ADatabaseFileThatIsNotARegistryIsAnErrorAndStaysAsItIs) {
     if (!c.wal.empty()) std::ofstream(wal, std::ios::binary) << c.wal;
     fs::permissions(db, c.mode);
     HKEY key = 0;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               c.error);
     EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "v", "x"), c.error);
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, "v"), "<missing>");
+    const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(registry::LastErrorDetail().find(db.string()), std::string::npos) << registry::LastErrorDetail();
+    // Named on standard error once, whatever the program shows.
+    const std::string line = "platform_tests: registry: " + registry::LastErrorDetail();
+    EXPECT_EQ(err.find(line), 0u) << err;
+    EXPECT_EQ(err.find(line, 1), std::string::npos) << err;
     fs::permissions(db, fs::perms::owner_read);
     EXPECT_TRUE(FileBytes(db) == c.content) << "registry.db changed";
     if (!c.wal.empty()) EXPECT_TRUE(FileBytes(wal) == c.wal) << "registry.db-wal changed";

@@ -24,13 +24,9 @@ int Usage() {
   return 2;
 }
 
+// A fault of the database itself has been named on standard error by the registry already.
 int Fail(const std::string& what, LONG code) {
-  std::cerr << "tarnreg: " << what << ": " << registry::DescribeError(code);
-  const std::string detail = registry::LastErrorDetail();
-  const bool databaseFault = code == ERROR_BADDB || code == ERROR_CANTOPEN || code == ERROR_CANTREAD ||
-                             code == ERROR_CANTWRITE || code == ERROR_SHARING_VIOLATION;
-  if (databaseFault && !detail.empty()) std::cerr << " (" << detail << ")";
-  std::cerr << "\n";
+  std::cerr << "tarnreg: " << what << ": " << registry::DescribeError(code) << "\n";
   return 1;
 }
 
