@@ -98,6 +98,26 @@ TEST(Tarnreg, AFileWithAnErrorChangesNothingAndNamesTheLine) {
   EXPECT_EQ(Tarnreg(root.path(), {"export"}).out, "REGEDIT4\n\n");
 }
 
+TEST(Tarnreg, AMissingRootOrAFolderToImportIsNamed) {
+  testsupport::TempMachineRoot root;
+  const fs::path typo = root.path() / "typo";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--root", typo.string(), "export"}, "tarnreg: machine root " + typo.string() + " does not exist\n"},
+      {{"--root", typo.string(), "query", "HKLM"}, "tarnreg: machine root " + typo.string() + " does not exist\n"},
+      {{"--root", root.path().string(), "import", root.path().string()},
+       "tarnreg: " + root.path().string() + ": is a folder, not a REGEDIT4 file\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = testsupport::RunProgram("tarnreg", c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.message);
+  }
+  EXPECT_FALSE(fs::exists(typo));
+}
+
 TEST(Tarnreg, BadArgumentsAndBadDatabases) {
   testsupport::TempMachineRoot root;
   for (const auto& args : std::vector<std::vector<std::string>>{

@@ -2,6 +2,7 @@
 //   tarnreg [--root DIR] export [KEY] | import FILE | query KEY [VALUE] | delete KEY [VALUE]
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -47,6 +48,11 @@ int Export(const std::vector<std::string>& args) {
 }
 
 int Import(const std::string& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::cerr << "tarnreg: " << file << ": is a folder, not a REGEDIT4 file\n";
+    return 1;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::cerr << "tarnreg: " << file << ": cannot be read\n";
@@ -150,7 +156,11 @@ int Delete(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "--root") {
-    machine::SetRoot(args[1]);
+    std::string error;
+    if (!machine::SetExistingRoot(args[1], &error)) {
+      std::cerr << "tarnreg: " << error << "\n";
+      return 1;
+    }
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) return Usage();
