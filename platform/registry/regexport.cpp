@@ -75,19 +75,32 @@ LONG ExportTree(Session& s, KeyId id, const std::string& path, bool isRoot, bool
   return ERROR_SUCCESS;
 }
 
-LONG ExportPath(Session& s, const std::string& path, bool subtree, std::string* text) {
+// The key a tool's path names, and the path as export writes it.
+struct FoundKey {
+  KeyId id = 0;
+  std::string path;
+  bool isRoot = false;
+};
+
+LONG FindPath(Session& s, const std::string& path, FoundKey* found) {
   HKEY root = 0;
   std::string subKey;
   if (!SplitRootPath(path, &root, &subKey)) return ERROR_BAD_PATHNAME;
   std::vector<std::string> names;
   if (LONG r = SplitKeyPath(subKey.c_str(), &names); r != ERROR_SUCCESS) return r;
   KeyId from = 0;
-  KeyId id = 0;
   if (LONG r = ResolveKey(s, root, 0, &from); r != ERROR_SUCCESS) return r;
-  if (LONG r = WalkKeyPath(s, from, names, false, &id, nullptr); r != ERROR_SUCCESS) return r;
-  std::string keyPath = RootName(root);
-  for (const auto& name : names) keyPath += "\\" + name;
-  return ExportTree(s, id, keyPath, names.empty(), subtree, text);
+  if (LONG r = WalkKeyPath(s, from, names, false, &found->id, nullptr); r != ERROR_SUCCESS) return r;
+  found->path = RootName(root);
+  for (const auto& name : names) found->path += "\\" + name;
+  found->isRoot = names.empty();
+  return ERROR_SUCCESS;
+}
+
+LONG ExportPath(Session& s, const std::string& path, bool subtree, std::string* text) {
+  FoundKey key;
+  if (LONG r = FindPath(s, path, &key); r != ERROR_SUCCESS) return r;
+  return ExportTree(s, key.id, key.path, key.isRoot, subtree, text);
 }
 
 }  // namespace
@@ -123,6 +136,19 @@ LONG ExportText(const std::string& path, std::string* text, bool subtree) {
   } else {
     r = ExportPath(s, path, subtree, text);
   }
+  return snapshot.Finish(r);
+}
+
+LONG SubkeyNames(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  Session s;
+  Scope snapshot(s, false);
+  if (snapshot.status() != ERROR_SUCCESS) return snapshot.status();
+  FoundKey key;
+  std::vector<SubkeyRow> rows;
+  LONG r = FindPath(s, path, &key);
+  if (r == ERROR_SUCCESS) r = ListSubkeys(s, key.id, &rows);
+  for (auto& row : rows) names->push_back(std::move(row.name));
   return snapshot.Finish(r);
 }
 

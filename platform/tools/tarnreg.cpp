@@ -99,36 +99,28 @@ int QueryValue(HKEY key, const std::string& path, const std::string& name) {
   return 0;
 }
 
+// The key's own values as export writes them, then its subkeys by name.
+int QueryKey(const std::string& path) {
+  std::string text;
+  std::vector<std::string> subkeys;
+  LONG r = registry::ExportText(path, &text, false);
+  if (r == ERROR_SUCCESS) r = registry::SubkeyNames(path, &subkeys);
+  if (r != ERROR_SUCCESS) return Fail(path, r);
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);  // the REGEDIT4 header
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.front() != '[') std::cout << line << "\n";
+  }
+  for (const auto& name : subkeys) std::cout << name << "\\\n";
+  return 0;
+}
+
 int Query(const std::vector<std::string>& args) {
+  if (args.size() == 1) return QueryKey(args[0]);
   HKEY key = 0;
   if (LONG r = OpenArg(args[0], &key); r != ERROR_SUCCESS) return Fail(args[0], r);
-  int rc = 0;
-  if (args.size() == 2) {
-    rc = QueryValue(key, args[0], args[1]);
-  } else {
-    std::string text;
-    // The key's own values; its subkeys are listed by name after them.
-    if (LONG r = registry::ExportText(args[0], &text, false); r != ERROR_SUCCESS) {
-      rc = Fail(args[0], r);
-    } else {
-      std::istringstream lines(text);
-      std::string line;
-      int blocks = 0;
-      while (std::getline(lines, line)) {
-        if (!line.empty() && line.front() == '[') ++blocks;
-        if (blocks == 1 && !line.empty() && line.front() != '[') std::cout << line << "\n";
-      }
-      DWORD longest = 0;
-      RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr, nullptr,
-                       nullptr, nullptr);
-      std::string name(longest + 1, '\0');
-      for (DWORD i = 0;; ++i) {
-        DWORD size = static_cast<DWORD>(name.size());
-        if (RegEnumKeyExA(key, i, name.data(), &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        std::cout << name.substr(0, size) << "\\\n";
-      }
-    }
-  }
+  const int rc = QueryValue(key, args[0], args[1]);
   RegCloseKey(key);
   return rc;
 }
