@@ -2,6 +2,9 @@
 // the manager goes on to its tray loop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "forms/forms.h"
 #include "manager/driverlink/StatusTexts.h"
 #include "manager/driverlink/startup.h"
@@ -126,6 +129,20 @@ TEST_F(StartupTest, ADesktopWithoutANotificationAreaEndsWithItsOwnExitCode) {
   EXPECT_EQ(StartManager(), kNoNotificationAreaExit);
   EXPECT_TRUE(boxes.boxes().empty());
   EXPECT_EQ(tray_.added, 0);
+}
+
+TEST_F(StartupTest, ADamagedRegistryIsNamedOnStandardErrorBesideTheDriverError) {
+  const auto registry = machine::Root() / "registry.db";
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(registry.string() + suffix);
+  std::ofstream(registry) << std::string(4096, 'z');
+  testsupport::MessageBoxRecorder boxes;
+  testing::internal::CaptureStderr();
+  StartManager();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Tarn 8 Midi Treiber konnte nicht geöffnet werden.");
+  EXPECT_NE(err.find("registry: " + registry.string() + ": "), std::string::npos) << err;
+  EXPECT_NE(err.find("damaged"), std::string::npos) << err;
 }
 
 TEST_F(StartupTest, AnUnreachableDriverIsOneBoxAndTheEnd) {

@@ -65,5 +65,6 @@ class FileInUse {
 };
 
 // Writes data to path atomically (temporary file in the same folder, sync, rename); false with
-// GetLastError set when it cannot, leaving any existing file unchanged.
+// GetLastError set when it cannot, leaving any existing file unchanged. Where path is a symbolic
+// link, the file it leads to is written, atomically in that file's folder, and the link stays.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& data);
