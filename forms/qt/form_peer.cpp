@@ -68,6 +68,11 @@ class FormPeer : public QtPeer {
     QObject::connect(shortcut, &QShortcut::activated, [form] {
       RunGuarded(form, [form] { form->Perform(WM_SYSCOMMAND, SC_KEYMENU, ' '); });
     });
+    // Alt+F4 closes, as the menu's close entry says; a window manager that takes the key itself
+    // asks the window to close, which ends in the same command.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), widget);
+    QObject::connect(closeKey, &QShortcut::activated,
+                     [form] { PostMessageA(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); });
     return peer;
   }
 
@@ -297,6 +302,16 @@ void ShowSystemMenu(HWND form, int x, int y) {
     QObject::connect(action, &QAction::triggered, [form, id] { PostMessageA(form, WM_SYSCOMMAND, id, 0); });
   }
   openSystemMenu->popup(QPoint(x, y));
+}
+
+void StartWindowMoveOrSize(HWND form, bool size) {
+  QWidget* w = WidgetOf(FindControl(form));
+  QWindow* window = w ? w->windowHandle() : nullptr;
+  if (!window || !w->isVisible()) return;
+  if (size)
+    window->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+  else
+    window->startSystemMove();
 }
 
 TForm* FocusedForm() {

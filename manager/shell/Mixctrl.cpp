@@ -105,7 +105,7 @@ void TMixControlWnd::FormCreate(TObject*) {
 void TMixControlWnd::FormShow(TObject*) {
   if (!deviceMap.cardsFound) return;
   LoadFormPlacement(this, kPlacementKey, "", kPersistedTags, true);
-  // Appended on every show, as the original does: a second show has two entries.
+  // Appended on every show: a second show has the entries twice.
   const HMENU menu = GetSystemMenu(Handle(), FALSE);
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING, SystemMenuCommand(AboutBox), kInfoText);
