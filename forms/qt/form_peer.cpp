@@ -190,7 +190,12 @@ class FormPeer : public QtPeer {
   void ShowInState() {
     QWidget* w = Widget();
     switch (form_->WindowState()) {
-      case wsMinimized: w->showMinimized(); break;
+      case wsMinimized:
+        // Minimised alone: a window manager asked for maximised and minimised at once may keep
+        // the window maximised and shown.
+        w->setWindowState(Qt::WindowMinimized);
+        w->show();
+        break;
       case wsMaximized: {
         // Where and how large the form says a maximised window is (outer values).
         const MINMAXINFO& limits = form_->AppliedLimits();
@@ -226,7 +231,9 @@ class FormPeer : public QtPeer {
     }
     w->setWindowIcon(form_->Icon() ? IconForName(IconName(form_->Icon())) : QIcon());
     if (w->isVisible()) {
-      ApplyBounds();
+      // Bounds are those of the normal window; moving a maximised one would end its state
+      // before it can be minimised.
+      if (form_->WindowState() == wsNormal) ApplyBounds();
       ShowInState();
     }
   }
