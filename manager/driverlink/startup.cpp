@@ -8,6 +8,7 @@
 #include "manager/shell/Mixctrl.h"
 #include "manager/shell/about.h"
 #include "platform/user/messages.h"
+#include "platform/user/session.h"
 
 bool exitRequested = false;
 HICON mixerIcon = 0;
@@ -30,8 +31,9 @@ NOTIFYICONDATAA TrayIconRecord(HWND window) {
   return tray;
 }
 
+// An end of the session that came before the main window could hear it ends the manager too.
 void RunMessageLoop() {
-  while (!exitRequested && !Application->Terminated()) Application->HandleMessage();
+  while (!exitRequested && !Application->Terminated() && !SessionEnded()) Application->HandleMessage();
 }
 
 }  // namespace
