@@ -1,12 +1,11 @@
-// The input mixer for real: a 2-card machine, the manager on a virtual display with a tray and a
-// window manager, the mixer opened, dragged, clicked and closed with the mouse, and its meters
+// The input mixer for real: a 2-card machine, the manager on a desktop with a window manager and
+// a taskbar tray, the mixer opened, dragged, clicked and closed with the mouse, and its meters
 // read off the screen while the card plays tones.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -23,9 +22,7 @@ namespace {
 
 constexpr char kMixerTitle[] = "Tarn 8 Midi Analog Inputs";
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
+using mgrtest::Rect;
 
 // Client positions of the mixer's controls, from its design: the mixer group's bevels (2), the
 // spacer (7), the strips' places in the scroll box, 320 per card and 80 per pair.
@@ -40,39 +37,12 @@ class InputMixerOnDisplay : public mgrtest::ManagerOnDisplay {
   void SetUp() override {
     ManagerOnDisplay::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!fs::exists("/usr/bin/icewm") || !fs::exists("/usr/bin/import")) GTEST_SKIP() << "icewm and import are needed";
-    // A window manager for the close boxes; the tray stays trayer's.
-    const fs::path config = machine_.root().path() / "icewm";
-    fs::create_directories(config);
-    std::ofstream(config / "preferences") << "ShowTaskBar=0\nTaskBarEnableSystemTray=0\n";
-    std::vector<std::string> env = Env();
-    env.push_back("ICEWM_PRIVCFG=" + config.string());
-    wm_.emplace("/usr/bin/icewm", std::vector<std::string>{}, env);
+    if (!fs::exists("/usr/bin/import")) GTEST_SKIP() << "import is needed";
     manager_.emplace(testsupport::ProgramPath("tarnmgr"), std::vector<std::string>{}, Env());
     OpenControlWindow();
   }
 
-  void OpenControlWindow() {
-    const auto icon = WaitForTrayIcon();
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-      Click(icon, "1", 2);
-      shown = testsupport::WaitFor([&] { return ControlWindowShown(); }, 4s);
-    }
-    ASSERT_TRUE(shown);
-  }
-
-  Rect Geometry(const std::string& id) const {
-    std::istringstream out(Xdo({"getwindowgeometry", "--shell", id}));
-    Rect r;
-    for (std::string line; std::getline(out, line);) {
-      std::sscanf(line.c_str(), "X=%d", &r.x);
-      std::sscanf(line.c_str(), "Y=%d", &r.y);
-      std::sscanf(line.c_str(), "WIDTH=%d", &r.w);
-      std::sscanf(line.c_str(), "HEIGHT=%d", &r.h);
-    }
-    return r;
-  }
+  void OpenControlWindow() { ASSERT_TRUE(OpenControlWindowFromTray()); }
 
   bool Shown(const std::string& title) const {
     return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
@@ -141,7 +111,6 @@ class InputMixerOnDisplay : public mgrtest::ManagerOnDisplay {
     meter->SetTimerInterval(kMeterFallPeriod);
     return meter;
   }();
-  std::optional<testsupport::Process> wm_;
   std::optional<testsupport::Process> manager_;
 };
 
@@ -204,8 +173,9 @@ TEST_F(InputMixerOnDisplay, TheCloseBoxClearsTheControlWindowsBoxAndTheTrayBring
   // A key sent before the window manager has given the focus is lost, as it may be for a person.
   bool closed = false;
   for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-    Xdo({"windowactivate", "--sync", WaitForWindow("Tarn 8 Midi")});
-    Xdo({"key", "alt+F4"});
+    const std::string control = WaitForWindow("Tarn 8 Midi");
+    Xdo({"windowactivate", "--sync", control});
+    Press(control, {"alt+F4"});
     closed = testsupport::WaitFor([&] { return !Shown(kMixerTitle) && !ControlWindowShown(); }, 3s);
   }
   EXPECT_TRUE(closed);

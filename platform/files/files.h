@@ -9,7 +9,7 @@
 
 inline constexpr UINT MAX_PATH = 260;
 
-// Copy the directory into buf as the originals do: returns the length without the terminator, or
+// Copy the directory into buf as Win32 does: returns the length without the terminator, or
 // the size needed (terminator included) when buf is too small, leaving buf untouched.
 UINT GetWindowsDirectoryA(char* buf, UINT size);
 UINT GetSystemDirectoryA(char* buf, UINT size);

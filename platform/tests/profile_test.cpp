@@ -53,7 +53,7 @@ std::string Get(const char* section, const char* key, const char* file = "system
 
 std::string List(const char* buf, DWORD n) { return std::string(buf, n); }
 
-TEST(Profile, ReadsValuesTheOriginalWay) {
+TEST(Profile, ReadsValuesAsWin32Does) {
   testsupport::TempMachineRoot root;
   WriteSystemIni();
   struct Case {
