@@ -188,6 +188,11 @@ LONG Connect(Connection& c) {
   ++c.generation;
   if (stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return FailWith(ERROR_CANTOPEN, std::strerror(errno));
+    // A new database would take the log's pages for its own.
+    const std::string log = path.string() + "-wal";
+    if (stat(log.c_str(), &st) == 0 && st.st_size > 0) {
+      return FailWith(ERROR_BADDB, "the registry database is missing beside its write-ahead log " + log);
+    }
     if (LONG r = CreateDatabase(path); r != ERROR_SUCCESS) return r;
     if (stat(path.c_str(), &st) != 0) return FailWith(ERROR_CANTOPEN, std::strerror(errno));
   }

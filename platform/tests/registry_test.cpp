@@ -467,6 +467,21 @@ TEST(Registry, ADatabaseFileThatIsNotARegistryIsAnErrorAndStaysAsItIs) {
   }
 }
 
+// The log of a registry whose file is gone holds its last writes: no new registry is made over it.
+TEST(Registry, AWriteAheadLogWithoutItsDatabaseIsAnErrorAndStaysAsItIs) {
+  testsupport::TempMachineRoot scratch;
+  const std::string log = OtherProgramsDatabase(scratch.path()).second;
+  testsupport::TempMachineRoot root;
+  const fs::path wal = root.path() / "registry.db-wal";
+  std::ofstream(wal, std::ios::binary) << log;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "v", "x"), ERROR_BADDB);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(wal.string()), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(root.path() / "registry.db"));
+  EXPECT_TRUE(FileBytes(wal) == log) << "registry.db-wal changed";
+}
+
 // Each program closes the registry as it ends, so that registry.db alone is the whole registry.
 TEST(Registry, RegistryDbIsWholeWhenNoProgramRuns) {
   testsupport::TempMachineRoot root;
