@@ -38,7 +38,7 @@ Desktop::Desktop() {
   std::vector<std::string> env = Env();
   env.push_back(std::string("ICEWM_PRIVCFG=") + TARN_ICEWM_CONFIG);
   windowManager_.emplace("/usr/bin/icewm", std::vector<std::string>{}, env);
-  ready_ = WaitFor([&] { return !Xdo({"search", "--name", "^SystemTray$"}).empty(); }, 20s);
+  ready_ = WaitFor([&] { return !Xdo({"search", "--name", "^SystemTray$"}).empty(); }, 30s);
 }
 
 std::vector<std::string> Desktop::Env() const {
