@@ -14,7 +14,7 @@
 
 namespace {
 
-// The smallest window the desktop lets the user drag, as on the original platform.
+// The smallest window the desktop lets the user drag, as on Windows.
 constexpr int kMinTrackWidth = 112;
 constexpr int kMinTrackHeight = 27;
 

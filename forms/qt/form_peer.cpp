@@ -156,7 +156,7 @@ class FormPeer : public QtPeer {
     ApplyBounds();
     ShowInState();
     UpdateFrame();
-    // Shown, a window takes the focus, as on the original platform; also without a window
+    // Shown, a window takes the focus, as on Windows; also without a window
     // manager to hand it over.
     if (appearing && form_->WindowState() != wsMinimized) Focus();
   }

@@ -222,7 +222,7 @@ TEST_F(EventsTest, PageControlFiresChangingAndChangeOnlyOnTheUsersChoice) {
   }
 }
 
-TEST_F(EventsTest, HidingAndDisablingAParentCascadeAsTheOriginalDoes) {
+TEST_F(EventsTest, HidingAndDisablingAParentCascadeToItsChildren) {
   auto* panel = Add<TPanel>(form, "panel", 0, 0);
   auto* box = Add<TCheckBox>(panel, "box", 8, 8);
   Application->ProcessMessages();

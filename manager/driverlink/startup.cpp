@@ -49,15 +49,16 @@ void CheckDriverStates(const StateArray& states) {
   for (int i = 0; i < 4 && states.CardStates[i] != 0; ++i) ReportDriverState(i + 1, states.CardStates[i]);
 }
 
-void StartManager() {
+int StartManager() {
   StateArray states{};
-  if (!ConfigRequest(CFG_GETSTATES, &states, sizeof states)) {
+  const ConfigOutcome outcome = ConfigRequestWithin(CFG_GETSTATES, &states, sizeof states);
+  if (outcome != ConfigOutcome::Answered) {
     // Nothing was answered, so there is nothing to walk; say so instead of ending silently.
-    ReportDriverUnreachable();
-    return;
+    ReportDriverUnreachable(outcome);
+    return 0;
   }
   CheckDriverStates(states);
-  if (states.DriverState != kReady) return;
+  if (states.DriverState != kReady) return 0;
 
   mixerIcon = LoadIconA("MIXERICON");
   Application->CreateForm(frmMain);
@@ -65,9 +66,15 @@ void StartManager() {
   Application->CreateForm(AboutBox);
 
   const NOTIFYICONDATAA tray = TrayIconRecord(MixControlWnd->Handle());
-  if (!exitRequested && Shell_NotifyIconA(NIM_ADD, &tray)) {
-    RunMessageLoop();
-    Shell_NotifyIconA(NIM_DELETE, &tray);
+  int exitCode = 0;
+  if (!exitRequested) {
+    if (Shell_NotifyIconA(NIM_ADD, &tray)) {
+      RunMessageLoop();
+      Shell_NotifyIconA(NIM_DELETE, &tray);
+    } else {
+      exitCode = kNoNotificationAreaExit;
+    }
   }
   mixerIcon = 0;
+  return exitCode;
 }

@@ -32,7 +32,8 @@ void RaisedPanel(TPanel* panel, TAlign align) {
 
 }  // namespace
 
-TMixControlWnd::TMixControlWnd(TComponent* owner) : TForm(owner) {
+TMixControlWnd::TMixControlWnd(TComponent* owner)
+    : TForm(owner), placement_(this, kPlacementKey, kPersistedTags) {
   SetName("MixControlWnd");
   SetCaption("Tarn 8 Midi");
   SetFormStyle(fsMDIForm);
@@ -104,8 +105,8 @@ void TMixControlWnd::FormCreate(TObject*) {
 
 void TMixControlWnd::FormShow(TObject*) {
   if (!deviceMap.cardsFound) return;
-  LoadFormPlacement(this, kPlacementKey, "", kPersistedTags, true);
-  // Appended on every show: a second show has the entries twice.
+  placement_.Load();
+  // Appended on every show: a window shown twice has the entries twice.
   const HMENU menu = GetSystemMenu(Handle(), FALSE);
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING, SystemMenuCommand(AboutBox), kInfoText);
@@ -113,7 +114,7 @@ void TMixControlWnd::FormShow(TObject*) {
 
 void TMixControlWnd::FormClose(TObject*, TCloseAction&) {
   if (!deviceMap.cardsFound) return;
-  SaveFormPlacement(this, kPlacementKey, "", kPersistedTags, true);
+  placement_.Save();
   for (TExtCheckBox* box : {chkAnalogInputs, chkAnalogOutputs, chkSettings, chkStayOnTop}) box->SetChecked(false);
 }
 

@@ -4,11 +4,15 @@
 #include <signal.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "manager/driverlink/ConfigChannel.h"
 #include "manager/tests/manager_on_display.h"
+#include "testsupport/installed_machine.h"
+#include "testsupport/processes.h"
 #include "testsupport/wait.h"
 
 using namespace std::chrono_literals;
@@ -154,6 +158,27 @@ TEST_F(ManagerOnDisplay, TheUninstallerFindsTheDriverInUseWhileTheManagerRuns) {
   EXPECT_EQ(uninstaller.Wait(20s), 1);
   EXPECT_EQ(testsupport::RunProgram("tarn-setup", {"status"}).exitCode, 0) << "nothing was removed";
   EXPECT_TRUE(manager.Running());
+}
+
+// make run on a desktop without a notification area: the manager ends at once, and the script
+// says why and fails instead of telling the user to look for the icon.
+TEST(RunScript, ADesktopWithoutANotificationAreaIsNamedAndFails) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is needed";
+  testsupport::InstalledMachine machine(1);
+  testsupport::VirtualDisplay display;  // a bare X server: no notification area
+  ASSERT_TRUE(display.Ready());
+  const std::string bin = std::filesystem::path(testsupport::ProgramPath("tarnmgr")).parent_path();
+  const std::string command = "cd '" TARN_SOURCE_DIR "' && env -u QT_QPA_PLATFORM DISPLAY=" + display.Name() +
+                              " TARN_BIN_DIR='" + bin + "' scripts/run 2>&1 >/dev/null; echo \"exit $?\"";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string printed;
+  for (char buf[256]; std::fgets(buf, sizeof buf, pipe) != nullptr;) printed += buf;
+  pclose(pipe);
+  // The toolkit may add lines of its own before.
+  const std::string expected =
+      "The desktop has no notification area: tarnmgr cannot show its icon and has ended.\nexit 3\n";
+  EXPECT_TRUE(printed.ends_with(expected)) << printed;
 }
 
 }  // namespace
