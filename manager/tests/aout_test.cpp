@@ -471,6 +471,42 @@ TEST_F(AoutTest, ClosingRemovesTheInputStatesStopsMeteringAndDestroyingTheRest) 
   for (size_t i = 0; i < outRemoves.size(); ++i) EXPECT_EQ(outRemoves[i].device, i / 3) << i;
 }
 
+// ---- through the simulated card ----
+
+TEST_F(AoutTest, OnTheCardChangesElsewhereShowAndTheMonitoredInputLightsTheMetersWhileRecorded) {
+  Start(2);
+  ASSERT_NE(Open(), nullptr);
+  Tarnctl({"source", "1", "1-2", "out", "silence"});
+  // A level set elsewhere moves both faders and is not written back (0x8001 is no fader step).
+  Tarnctl({"set", "out-level", "1", "1-2", "80018001"});
+  EXPECT_TRUE(Until([&] { return Fader(1)->Position() == 64 && Fader(2)->Position() == 64; }));
+  EXPECT_EQ(Get("out-level", 1, 0), 0x80018001u);
+  Tarnctl({"set", "out-mute", "2", "3-4", "FFFF0000"});
+  EXPECT_TRUE(Until([&] { return !MuteButton(11)->Down() && MuteButton(12)->Down(); }));
+  EXPECT_EQ(Get("out-mute", 2, 1), 0xFFFF0000u);
+  Tarnctl({"set", "route", "2", "5-6", "00030000"});
+  EXPECT_TRUE(Until([&] { return InputButton(6, 3)->Down(); }));
+  EXPECT_EQ(InputButton(6, 3)->Font()->Color(), clBlue);
+
+  // The user's route: IN 3-4 on outputs 1-2, on record.
+  SimulateClick(InputButton(0, 1), 5, 5);
+  EXPECT_EQ(Get("route", 1, 0), 0x00010000u);
+  SimulateClick(OnRec(0), 5, 5);
+  EXPECT_EQ(Get("route", 1, 0), 0x00010001u);
+  Tarnctl({"source", "1", "3-4", "in", "tone", "1000", "-6"});
+  std::this_thread::sleep_for(300ms);
+  Application->ProcessMessages();
+  EXPECT_LT(Meter(1)->Level(), 1000) << "not heard before the input records";
+  Tarnctl({"record", "1", "3-4", "on"});
+  EXPECT_TRUE(Until([&] { return InputButton(0, 1)->Font()->Color() == clEngaged; }));
+  EXPECT_EQ(OnRec(0)->Font()->Color(), clEngaged);
+  EXPECT_TRUE(Until([&] { return Meter(1)->Level() >= 16000 && Meter(2)->Level() >= 16000; }));
+  Tarnctl({"record", "1", "3-4", "off"});
+  EXPECT_TRUE(Until([&] { return InputButton(0, 1)->Font()->Color() == clRed; }));
+  EXPECT_TRUE(Until([&] { return Meter(1)->Level() < 1000; }));
+  EXPECT_EQ(Get("route", 1, 0), 0x00010001u) << "the card keeps the user's route";
+}
+
 TEST_F(AoutTest, RendersOneCardAndFourCardsWithMonitoringAndPunchIn) {
   struct Case {
     int cards;
