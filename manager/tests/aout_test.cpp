@@ -505,6 +505,15 @@ TEST_F(AoutTest, OnTheCardChangesElsewhereShowAndTheMonitoredInputLightsTheMeter
   EXPECT_TRUE(Until([&] { return InputButton(0, 1)->Font()->Color() == clRed; }));
   EXPECT_TRUE(Until([&] { return Meter(1)->Level() < 1000; }));
   EXPECT_EQ(Get("route", 1, 0), 0x00010001u) << "the card keeps the user's route";
+
+  // A route on record set elsewhere follows the input's recording as well.
+  mixer()->chkPunchMode->SetChecked(true);
+  Tarnctl({"set", "route", "2", "1-2", "00010000"});
+  Tarnctl({"set", "route", "2", "3-4", "00020001"});
+  Tarnctl({"set", "route", "2", "5-6", "00000100"});
+  EXPECT_TRUE(Until([&] { return OnRec(5)->Down() && InputButton(5, 2)->Down() && OnPunch(6)->Down(); }));
+  Tarnctl({"record", "2", "5-6", "on"});
+  EXPECT_TRUE(Until([&] { return OnRec(5)->Font()->Color() == clEngaged; }));
 }
 
 TEST_F(AoutTest, RendersOneCardAndFourCardsWithMonitoringAndPunchIn) {
