@@ -90,7 +90,7 @@ class TfrmAnalogOut : public TMixerWindow {
   static int PanelPair(TWinControl* panel);
   void ColourRouteButton(TSpeedButton* button);
   void SetInputButtonHint(TSpeedButton* button);
-  // Moves the pair's input handles and notification from the old route to the new one.
+  // Moves the pair's input handles from the old route to the new one.
   void SwitchMonitoring(int card, int pair, const MonitorRoute& from, const MonitorRoute& to);
   void ConditionClick(TSpeedButton* button, bool punch);
 

@@ -148,6 +148,9 @@ void TfrmAnalogOut::ApplyRoute(int card, int pair, TWinControl* panel, MonitorRo
   }
   if (SameRoute(routeState[a], route)) return;
   const MonitorRoute from = routeState[a];
+  if (!inNotification && inputStateRecords_->valid()) {
+    UnregisterNotify(monHandles[PairSlot(card, pair)], *inputStateRecords_, card, pair, NOTIFY_INPUT_STATE);
+  }
   meterFeed.SourceChanging(card, pair);
   if (inNotification) {
     routeState[a] = route;
@@ -164,9 +167,6 @@ void TfrmAnalogOut::ApplyRoute(int card, int pair, TWinControl* panel, MonitorRo
 void TfrmAnalogOut::SwitchMonitoring(int card, int pair, const MonitorRoute& from, const MonitorRoute& to) {
   const int a = card * kPairsPerCard + pair;
   const int slot = PairSlot(card, pair);
-  if (inputStateRecords_->valid()) {
-    UnregisterNotify(monHandles[slot], *inputStateRecords_, card, pair, NOTIFY_INPUT_STATE);
-  }
   if (Monitors(from)) CloseControls(ControlDirection::In, 2, std::span(monHandles).subspan(slot, 2));
   routeState[a] = to;
   if (!Monitors(to)) return;

@@ -6,6 +6,7 @@
 // what reaches the driver; the last tests run the whole chain to the simulated card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -219,6 +220,17 @@ TEST_F(AoutTest, PunchModeIsDisabledWithoutTheMonitoringAreaButItsMenuEntryStill
   StartOnFake(1);
   ASSERT_NE(Open(), nullptr);
   const HMENU menu = GetSystemMenu(mixer()->Handle(), FALSE);
+  // The area boxes' entries, left column first.
+  std::vector<UINT> entries;
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) entries.push_back(GetMenuItemID(menu, i));
+  const UINT boxes[] = {SystemMenuCommand(mixer()->chkPlaybackSel), SystemMenuCommand(mixer()->chkPunchMode),
+                        SystemMenuCommand(mixer()->chkPeakMeter), SystemMenuCommand(mixer()->chkSlider)};
+  auto at = std::find(entries.begin(), entries.end(), boxes[0]);
+  ASSERT_NE(at, entries.end());
+  for (UINT box : boxes) {
+    ASSERT_NE(at, entries.end());
+    EXPECT_EQ(*at++, box);
+  }
   mixer()->Perform(WM_SYSCOMMAND, SystemMenuCommand(mixer()->chkPlaybackSel), 0);
   EXPECT_FALSE(mixer()->chkPlaybackSel->Checked());
   EXPECT_FALSE(mixer()->chkPunchMode->Enabled());
