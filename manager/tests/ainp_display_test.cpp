@@ -1,12 +1,11 @@
-// The input mixer for real: a 2-card machine, the manager on a virtual display with a tray and a
-// window manager, the mixer opened, dragged, clicked and closed with the mouse, and its meters
+// The input mixer for real: a 2-card machine, the manager on a desktop with a window manager and
+// a taskbar tray, the mixer opened, dragged, clicked and closed with the mouse, and its meters
 // read off the screen while the card plays tones.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -26,6 +25,8 @@ constexpr char kMixerTitle[] = "Tarn 8 Midi Analog Inputs";
 // The meter strip's top in the client: the mixer group's bevel (2) and the strip's place (9).
 constexpr int kMeterTop = 2 + 9;
 
+using mgrtest::Rect;
+
 class InputMixerOnDisplay : public mgrtest::MixerOnDisplay {
  protected:
   // The "Analog Inputs" box of the control window.
@@ -43,7 +44,7 @@ TEST_F(InputMixerOnDisplay, TheMixerOpensFromItsBoxAndItsFadersMutesAndMetersWor
 
   // Dragging fader 1 up: linked, both words of pair 1-2 follow.
   const DWORD before = Get("in-gain", 1, 0);
-  const mgrtest::ScreenRect r = Geometry(mixer);
+  const Rect r = Geometry(mixer);
   // The knob's centre runs 100 pixels, from 117 below the pair panel's top at the lowest gain.
   const double relative = double(GainPosition(LeftWord(before)) - kGainMin) / (kGainMax - kGainMin);
   const int knobX = r.x + StripX(1) + 12 + 2, knobY = r.y + 2 + 194 + 117 - static_cast<int>(100 * relative);
@@ -95,8 +96,9 @@ TEST_F(InputMixerOnDisplay, TheCloseBoxClearsTheControlWindowsBoxAndTheTrayBring
   // A key sent before the window manager has given the focus is lost, as it may be for a person.
   bool closed = false;
   for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-    Xdo({"windowactivate", "--sync", WaitForWindow("Tarn 8 Midi")});
-    Xdo({"key", "alt+F4"});
+    const std::string control = WaitForWindow("Tarn 8 Midi");
+    Xdo({"windowactivate", "--sync", control});
+    Press(control, {"alt+F4"});
     closed = testsupport::WaitFor([&] { return !Shown(kMixerTitle) && !ControlWindowShown(); }, 3s);
   }
   EXPECT_TRUE(closed);

@@ -58,7 +58,7 @@ class OutputMixerOnDisplay : public mgrtest::MixerOnDisplay {
   // The top of a fader's knob in its pair panel: the first black pixel (the knob's border) in a
   // column through the knob beside the track; -1 when none.
   int KnobTop(int channel) const {
-    const mgrtest::ScreenRect r = Geometry(mixer_);
+    const mgrtest::Rect r = Geometry(mixer_);
     const int x = r.x + StripX(channel) + ((channel - 1) % 2 ? 36 : 12) + 2 + 6;
     const auto column = Area(x, r.y + kFaderTop, 1, 179);
     for (size_t y = 0; y < column.size(); ++y) {
@@ -75,7 +75,7 @@ class OutputMixerOnDisplay : public mgrtest::MixerOnDisplay {
   }
   // Whether the button's text has a pixel of this colour.
   bool TextIn(int outputPair, int row, Colour colour) const {
-    const mgrtest::ScreenRect r = Geometry(mixer_);
+    const mgrtest::Rect r = Geometry(mixer_);
     const auto [cx, cy] = RouteButton(outputPair, row);
     for (const Colour& c : Area(r.x + cx - 20, r.y + cy - 6, 40, 12)) {
       if (std::abs(c.r - colour.r) < 12 && std::abs(c.g - colour.g) < 12 && std::abs(c.b - colour.b) < 12) return true;
@@ -154,10 +154,14 @@ TEST_F(OutputMixerOnDisplay, TheMixerFollowsTheCardAndMonitorsAnInputOnRecordAnd
   EXPECT_TRUE(testsupport::WaitFor([&] { return TextIn(0, 5, kPurple); }, 3s));
   EXPECT_TRUE(testsupport::WaitFor([&] { return !Lit(meterTop, 1, 2); }, 4s));
 
-  // The close box clears the control window's box; the window is gone.
-  ClickCloseBox(mixer_);
-  EXPECT_TRUE(testsupport::WaitFor(
-      [&] { return Xdo({"search", "--name", std::string("^") + kMixerTitle + "$"}).empty(); }, 5s));
+  // Closed with the window manager's Alt+F4: the control window's box clears and destroys it.
+  bool gone = false;
+  for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+    Press(mixer_, {"alt+F4"});
+    gone = testsupport::WaitFor(
+        [&] { return Xdo({"search", "--name", std::string("^") + kMixerTitle + "$"}).empty(); }, 3s);
+  }
+  EXPECT_TRUE(gone);
 }
 
 }  // namespace

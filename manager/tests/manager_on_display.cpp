@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
-#include <fstream>
 #include <thread>
 
 #include "manager/mixer/MeterFeed.h"
@@ -16,37 +16,16 @@ using namespace std::chrono_literals;
 namespace mgrtest {
 
 void ManagerOnDisplay::SetUp() {
-  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/trayer"}) {
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/icewm"}) {
     if (!fs::exists(tool)) GTEST_SKIP() << tool << " is needed";
   }
-  display_.emplace();
-  ASSERT_TRUE(display_->Ready());
-  tray_.emplace("/usr/bin/trayer", std::vector<std::string>{"--edge", "bottom", "--align", "right",
-                                                            "--widthtype", "request", "--height", "24"},
-                Env());
-  ASSERT_TRUE(testsupport::WaitFor([&] { return !Xdo({"search", "--name", "^panel$"}).empty(); }, 10s));
+  desktop_.emplace();
+  ASSERT_TRUE(desktop_->Ready());
 }
 
-std::vector<std::string> ManagerOnDisplay::Env() const {
-  return {"DISPLAY=" + display_->Name(), "QT_QPA_PLATFORM=xcb"};
-}
+std::vector<std::string> ManagerOnDisplay::Env() const { return desktop_->Env(); }
 
-std::string ManagerOnDisplay::Xdo(const std::vector<std::string>& args) const {
-  return testsupport::Output("/usr/bin/xdotool", args, Env());
-}
-
-std::optional<std::pair<int, int>> ManagerOnDisplay::TrayIconCentre() const {
-  std::istringstream out(Xdo({"search", "--name", "^panel$", "getwindowgeometry", "--shell"}));
-  int x = 0, y = 0, w = 0, h = 0;
-  for (std::string line; std::getline(out, line);) {
-    std::sscanf(line.c_str(), "X=%d", &x);
-    std::sscanf(line.c_str(), "Y=%d", &y);
-    std::sscanf(line.c_str(), "WIDTH=%d", &w);
-    std::sscanf(line.c_str(), "HEIGHT=%d", &h);
-  }
-  if (w < 16) return std::nullopt;
-  return std::make_pair(x + w / 2, y + h / 2);
-}
+std::string ManagerOnDisplay::Xdo(const std::vector<std::string>& args) const { return desktop_->Xdo(args); }
 
 std::pair<int, int> ManagerOnDisplay::WaitForTrayIcon() const {
   std::optional<std::pair<int, int>> at;
@@ -67,6 +46,66 @@ bool ManagerOnDisplay::ControlWindowShown() const {
   return !Xdo({"search", "--onlyvisible", "--name", "^Tarn 8 Midi$"}).empty();
 }
 
+Rect ManagerOnDisplay::Geometry(const std::string& window) const {
+  std::istringstream out(Xdo({"getwindowgeometry", "--shell", window}));
+  Rect r;
+  for (std::string line; std::getline(out, line);) {
+    std::sscanf(line.c_str(), "X=%d", &r.x);
+    std::sscanf(line.c_str(), "Y=%d", &r.y);
+    std::sscanf(line.c_str(), "WIDTH=%d", &r.w);
+    std::sscanf(line.c_str(), "HEIGHT=%d", &r.h);
+  }
+  return r;
+}
+
+Rect ManagerOnDisplay::FrameExtents(const std::string& window) const {
+  // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+  const std::string out = testsupport::Output("/usr/bin/xprop", {"-id", window, "_NET_FRAME_EXTENTS"}, Env());
+  Rect r;
+  const auto equals = out.find('=');
+  if (equals != std::string::npos) std::sscanf(out.c_str() + equals + 1, "%d, %d, %d, %d", &r.x, &r.w, &r.y, &r.h);
+  return r;
+}
+
+std::string ManagerOnDisplay::PopupMenu(const testsupport::Process& program) const {
+  std::istringstream ids(Xdo({"search", "--onlyvisible", "--pid", std::to_string(program.Pid())}));
+  for (std::string id; ids >> id;) {
+    const Rect r = Geometry(id);
+    if (r.h > 30 && Xdo({"getwindowname", id}).find("Tarn 8 Midi") == std::string::npos) return id;
+  }
+  return {};
+}
+
+bool ManagerOnDisplay::OpenControlWindowFromTray() const {
+  const auto icon = WaitForTrayIcon();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Click(icon, "1", 2);
+    if (testsupport::WaitFor([&] { return ControlWindowShown(); }, 4s)) return true;
+  }
+  return false;
+}
+
+bool ManagerOnDisplay::ChooseFromSystemMenu(const std::string& window, const std::vector<std::string>& keys,
+                                            const std::function<bool()>& done) const {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Press(window, {"alt+space"});
+    std::this_thread::sleep_for(400ms);
+    std::vector<std::string> args = {"key", "--delay", "80"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Xdo(args);
+    if (testsupport::WaitFor(done, 3s)) return true;
+    Xdo({"key", "Escape"});
+  }
+  return false;
+}
+
+void ManagerOnDisplay::Press(const std::string& window, const std::vector<std::string>& keys) const {
+  Xdo({"windowfocus", "--sync", window});
+  std::vector<std::string> args = {"key", "--delay", "80"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  Xdo(args);
+}
+
 void ManagerOnDisplay::Click(std::pair<int, int> at, const std::string& button, int count) const {
   Xdo({"mousemove", std::to_string(at.first), std::to_string(at.second), "click", "--repeat",
        std::to_string(count), "--delay", "80", button});
@@ -75,14 +114,7 @@ void ManagerOnDisplay::Click(std::pair<int, int> at, const std::string& button, 
 void MixerOnDisplay::SetUp() {
   ManagerOnDisplay::SetUp();
   if (IsSkipped() || HasFatalFailure()) return;
-  if (!fs::exists("/usr/bin/icewm") || !fs::exists("/usr/bin/import")) GTEST_SKIP() << "icewm and import are needed";
-  // A window manager for the close boxes; the tray stays trayer's.
-  const fs::path config = machine_.root().path() / "icewm";
-  fs::create_directories(config);
-  std::ofstream(config / "preferences") << "ShowTaskBar=0\nTaskBarEnableSystemTray=0\n";
-  std::vector<std::string> env = Env();
-  env.push_back("ICEWM_PRIVCFG=" + config.string());
-  wm_.emplace("/usr/bin/icewm", std::vector<std::string>{}, env);
+  if (!fs::exists("/usr/bin/import")) GTEST_SKIP() << "import is needed";
   manager_.emplace(testsupport::ProgramPath("tarnmgr"), std::vector<std::string>{}, Env());
   referenceMeter_ = std::make_unique<TLevelMeter>(nullptr);
   referenceMeter_->SetBounds(0, 0, 18, 163);
@@ -93,41 +125,19 @@ void MixerOnDisplay::SetUp() {
   OpenControlWindow();
 }
 
-void MixerOnDisplay::OpenControlWindow() {
-  const auto icon = WaitForTrayIcon();
-  bool shown = false;
-  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    Click(icon, "1", 2);
-    shown = testsupport::WaitFor([&] { return ControlWindowShown(); }, 4s);
-  }
-  ASSERT_TRUE(shown);
-}
-
-ScreenRect MixerOnDisplay::Geometry(const std::string& id) const {
-  std::istringstream out(Xdo({"getwindowgeometry", "--shell", id}));
-  ScreenRect r;
-  for (std::string line; std::getline(out, line);) {
-    std::sscanf(line.c_str(), "X=%d", &r.x);
-    std::sscanf(line.c_str(), "Y=%d", &r.y);
-    std::sscanf(line.c_str(), "WIDTH=%d", &r.w);
-    std::sscanf(line.c_str(), "HEIGHT=%d", &r.h);
-  }
-  return r;
-}
-
 bool MixerOnDisplay::Shown(const std::string& title) const {
   return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
 }
 
 void MixerOnDisplay::ClickAt(const std::string& window, int x, int y) const {
-  const ScreenRect r = Geometry(window);
+  const Rect r = Geometry(window);
   Click({r.x + x, r.y + y}, "1");
 }
 
 void MixerOnDisplay::ClickControlBox(int top) const { ClickAt(WaitForWindow("Tarn 8 Midi"), 30, top + 10); }
 
 void MixerOnDisplay::ClickCloseBox(const std::string& window) const {
-  const ScreenRect r = Geometry(window);
+  const Rect r = Geometry(window);
   Click({r.x + r.w - 8, r.y - 10}, "1");
 }
 
@@ -158,7 +168,7 @@ int MixerOnDisplay::StripX(int channel) {
 }
 
 std::pair<int, int> MixerOnDisplay::Lamp(const std::string& window, int meterTop, int channel, int lamp) const {
-  const ScreenRect r = Geometry(window);
+  const Rect r = Geometry(window);
   TLumi* lumi = referenceMeter_->Lumi(lamp);
   return {r.x + StripX(channel) + ((channel - 1) % 2 ? 28 : 6) + 9,
           r.y + meterTop + 6 + lumi->Top() + lumi->Height() / 2};
