@@ -345,8 +345,9 @@ struct PairSnapshot {
   std::uint32_t outPeak[2];
   SourceSpec inSource;
   SourceSpec outSource;
+  std::uint32_t deviceWrites[kValueKinds];  // set messages from programs, by ValueKind
 };
-static_assert(sizeof(PairSnapshot) == 576);
+static_assert(sizeof(PairSnapshot) == 596);
 
 struct SnapshotReply {
   HardwareReply hardware;
@@ -354,7 +355,7 @@ struct SnapshotReply {
   std::uint32_t clients;
   PairSnapshot pairs[kMaxCards][kPairsPerCard];
 };
-static_assert(sizeof(SnapshotReply) == 52 + 8 + 16 * 576);
+static_assert(sizeof(SnapshotReply) == 52 + 8 + 16 * 596);
 static_assert(sizeof(SnapshotReply) <= kMaxPayload);
 
 }  // namespace tarn::proto

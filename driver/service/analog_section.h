@@ -27,6 +27,9 @@ struct PairState {
   int audioOut = 0;
   SignalSource inSource;
   SignalSource outSource;
+  // Set messages that reached the pair through its wave devices, by ValueKind, counted whether
+  // or not they changed the value: what programs wrote, as tarnctl status shows it.
+  std::array<std::uint32_t, proto::kValueKinds> deviceWrites{};
 
   bool recording() const { return recordFlag || audioIn > 0; }
   std::uint32_t stateBits() const;

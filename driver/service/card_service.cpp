@@ -335,7 +335,10 @@ CardService::Reply CardService::OnMessage(ClientId client, const proto::MessageR
 
   for (const auto& v : kValueMessages) {
     if (v.message != r.message || v.direction != h.direction) continue;
-    if (v.set) return MessageStatus(SetMixerValue(h.card, h.pair, v.kind, r.param1));
+    if (v.set) {
+      ++analog_.pair(h.card, h.pair).deviceWrites[v.kind];
+      return MessageStatus(SetMixerValue(h.card, h.pair, v.kind, r.param1));
+    }
     const std::uint32_t value = analog_.pair(h.card, h.pair).mixer.values[v.kind];
     return MessageData(&value, sizeof value);
   }
@@ -481,6 +484,7 @@ CardService::Reply CardService::OnSnapshot() {
       std::copy(outPeaks.begin(), outPeaks.end(), out.outPeak);
       out.inSource = s.inSource.spec();
       out.outSource = s.outSource.spec();
+      std::copy(s.deviceWrites.begin(), s.deviceWrites.end(), out.deviceWrites);
     }
   }
   return Bytes(reply);

@@ -55,6 +55,8 @@ void PairJson(JsonWriter& j, int pair, const proto::PairSnapshot& s) {
       .Value("punch_in", s.punch != 0)
       .Value("audio_streams", static_cast<long long>(s.audioIn))
       .Value("source", proto::FormatSource(s.inSource))
+      .Value("gain_writes", static_cast<long long>(s.deviceWrites[proto::kInGain]))
+      .Value("mute_writes", static_cast<long long>(s.deviceWrites[proto::kInMute]))
       .EndObject();
   j.BeginObject("out").Value("level", Hex(s.outLevel));
   for (const auto& [key, word] : {std::pair{"level_db_left", proto::Left(s.outLevel)},
@@ -75,6 +77,9 @@ void PairJson(JsonWriter& j, int pair, const proto::PairSnapshot& s) {
       .Value("peak_right", static_cast<long long>(s.outPeak[1]))
       .Value("audio_streams", static_cast<long long>(s.audioOut))
       .Value("playback", proto::FormatSource(s.outSource))
+      .Value("level_writes", static_cast<long long>(s.deviceWrites[proto::kOutLevel]))
+      .Value("mute_writes", static_cast<long long>(s.deviceWrites[proto::kOutMute]))
+      .Value("route_writes", static_cast<long long>(s.deviceWrites[proto::kRoute]))
       .EndObject();
   j.EndObject();
 }
@@ -115,12 +120,15 @@ void PrintStatusText(const proto::SnapshotReply& s) {
                 << ")  mute " << Hex(x.inMute) << " (" << MuteText(x.inMute) << ")  peaks "
                 << x.inPeak[0] << " " << x.inPeak[1] << (x.recording ? "  recording" : "")
                 << (x.punch ? "  punch-in" : "") << "  source " << proto::FormatSource(x.inSource)
-                << "\n";
+                << "  written by programs: gain " << x.deviceWrites[proto::kInGain] << ", mute "
+                << x.deviceWrites[proto::kInMute] << "\n";
       std::cout << "  out " << PairName(p) << "  level " << Hex(x.outLevel) << " ("
                 << LevelDb(proto::Left(x.outLevel)) << " / " << LevelDb(proto::Right(x.outLevel))
                 << ")  mute " << Hex(x.outMute) << " (" << MuteText(x.outMute) << ")  route "
                 << Hex(x.route) << " (" << RouteText(x.route) << ")  peaks " << x.outPeak[0] << " "
-                << x.outPeak[1] << "  playback " << proto::FormatSource(x.outSource) << "\n";
+                << x.outPeak[1] << "  playback " << proto::FormatSource(x.outSource)
+                << "  written by programs: level " << x.deviceWrites[proto::kOutLevel] << ", mute "
+                << x.deviceWrites[proto::kOutMute] << ", route " << x.deviceWrites[proto::kRoute] << "\n";
     }
   }
 }

@@ -49,6 +49,23 @@ TEST_F(ValuesTest, EveryValueRoundTripsThroughMessagesAndTarnctl) {
   }
 }
 
+TEST_F(ValuesTest, TheSnapshotCountsEveryWriteOfAProgramButNoneOfTarnctl) {
+  auto client = Connect();
+  const std::uint32_t out = OpenControl(*client, proto::kOut, 0, 1);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Send(*client, out, proto::WODM_SETVOLUME, 0x80008000), proto::kOk);
+  ASSERT_EQ(Send(*client, out, proto::DM_OUT_SET_ROUTE, 0x00020001), proto::kOk);
+  ASSERT_EQ(testsupport::RunProgram("tarnctl", {"set", "out-level", "1", "3-4", "10001000"}).exitCode, 0);
+  proto::SnapshotReply snapshot{};
+  ASSERT_EQ(client->Snapshot(snapshot), proto::kOk);
+  const auto& writes = snapshot.pairs[0][1].deviceWrites;
+  EXPECT_EQ(writes[proto::kOutLevel], 2u) << "the same value written again counts";
+  EXPECT_EQ(writes[proto::kRoute], 1u);
+  EXPECT_EQ(writes[proto::kOutMute], 0u);
+  EXPECT_EQ(snapshot.pairs[0][0].deviceWrites[proto::kOutLevel], 0u);
+  auto status = testsupport::RunProgram("tarnctl", {"status"});
+  EXPECT_NE(status.out.find("written by programs: level 2, mute 0, route 1"), std::string::npos) << status.out;
+}
+
 TEST_F(ValuesTest, ValuesSurviveARestartOfTheService) {
   {
     auto client = Connect();

@@ -7,9 +7,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 constexpr int kCards = 4;
 
@@ -36,20 +32,6 @@ void ToneOnEveryInput(const testsupport::InstalledMachine& machine) {
       machine.Tarnctl({"source", std::to_string(card), pair, "in", "tone", std::to_string(300 + 100 * card), "-6"});
     }
   }
-}
-
-// The card service of this machine root: the process running the installed Tarndrv.VXD.
-pid_t CardServicePid(const testsupport::InstalledMachine& machine) {
-  const std::string root = machine.root().path().string();
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string first;
-    std::getline(cmdline, first, '\0');
-    if (first.rfind(root, 0) == 0) return static_cast<pid_t>(std::atoi(name.c_str()));
-  }
-  return 0;
 }
 
 void InProcessFigures() {
@@ -109,38 +91,17 @@ void WholeProcessFigures(const testsupport::InstalledMachine& machine, int secon
   if (!bench::DesktopToolsPresent("bench_ainp")) return;
   bench::Desktop desktop;
   testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, desktop.Env());
-  testsupport::WaitFor([&] { return desktop.IconInTray(); }, 20s);
-  const std::string panel = desktop.Xdo({"search", "--name", "^panel$", "getwindowgeometry", "--shell"});
-  auto field = [](const std::string& text, const char* key) {
-    const auto at = text.find(key);
-    return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + strlen(key));
-  };
-  const int iconX = field(panel, "X=") + field(panel, "WIDTH=") / 2;
-  const int iconY = field(panel, "\nY=") + field(panel, "HEIGHT=") / 2;
-  auto shown = [&](const char* title) {
-    return !desktop.Xdo({"search", "--onlyvisible", "--name", std::string("^") + title + "$"}).empty();
-  };
-  for (int attempt = 0; attempt < 3 && !shown("Tarn 8 Midi"); ++attempt) {
-    desktop.Xdo({"mousemove", std::to_string(iconX), std::to_string(iconY), "click", "--repeat", "2", "--delay", "80", "1"});
-    testsupport::WaitFor([&] { return shown("Tarn 8 Midi"); }, 4s);
-  }
-  const std::string control = desktop.Xdo({"search", "--onlyvisible", "--name", "^Tarn 8 Midi$", "getwindowgeometry", "--shell"});
-  desktop.Xdo({"mousemove", std::to_string(field(control, "X=") + 30), std::to_string(field(control, "\nY=") + 14), "click", "1"});
-  if (!testsupport::WaitFor([&] { return shown("Tarn 8 Midi Analog Inputs"); }, 10s)) {
+  if (!desktop.OpenControlWindow() || !desktop.TickControlBox(4, "Tarn 8 Midi Analog Inputs")) {
     std::printf("bench_ainp: the input mixer did not open; no processor figures\n");
     return;
   }
   std::this_thread::sleep_for(1s);
-  const pid_t service = CardServicePid(machine);
-  const double managerBefore = bench::CpuSeconds(manager.Pid());
-  const double serviceBefore = service ? bench::CpuSeconds(service) : 0;
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const double managerUsed = bench::CpuSeconds(manager.Pid()) - managerBefore;
-  const double serviceUsed = service ? bench::CpuSeconds(service) - serviceBefore : 0;
+  const pid_t service = bench::CardServicePid(machine.root().path().string());
+  const bench::CpuShare used = bench::MeasureCpu(manager.Pid(), service, seconds);
   std::printf("tarnmgr metering %d cards, a tone on every input: %.0f ms of processor time over %d s "
               "(%.2f %% of one core; target < 1 %%); card service beside it: %.0f ms (%.2f %%)\n",
-              kCards, managerUsed * 1000, seconds, managerUsed * 100 / seconds, serviceUsed * 1000,
-              serviceUsed * 100 / seconds);
+              kCards, used.managerSeconds * 1000, seconds, used.managerSeconds * 100 / seconds,
+              used.serviceSeconds * 1000, used.serviceSeconds * 100 / seconds);
   manager.Signal(SIGTERM);
   manager.Wait(10s);
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstring>
+#include <thread>
 
 #include "testsupport/wait.h"
 
@@ -55,6 +57,58 @@ std::vector<std::string> Desktop::Env() const { return {"DISPLAY=" + display_->N
 
 std::string Desktop::Xdo(const std::vector<std::string>& args) const {
   return testsupport::Output("/usr/bin/xdotool", args, Env());
+}
+
+pid_t CardServicePid(const std::string& root) {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string first;
+    std::getline(cmdline, first, '\0');
+    if (first.rfind(root, 0) == 0) return static_cast<pid_t>(std::atoi(name.c_str()));
+  }
+  return 0;
+}
+
+CpuShare MeasureCpu(pid_t manager, pid_t service, int seconds) {
+  const double managerBefore = CpuSeconds(manager);
+  const double serviceBefore = service ? CpuSeconds(service) : 0;
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  return {CpuSeconds(manager) - managerBefore, service ? CpuSeconds(service) - serviceBefore : 0};
+}
+
+namespace {
+
+int Field(const std::string& text, const char* key) {
+  const auto at = text.find(key);
+  return at == std::string::npos ? 0 : std::atoi(text.c_str() + at + std::strlen(key));
+}
+
+}  // namespace
+
+bool Desktop::Shown(const std::string& title) const {
+  return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
+}
+
+bool Desktop::OpenControlWindow() const {
+  testsupport::WaitFor([&] { return IconInTray(); }, 20s);
+  const std::string panel = Xdo({"search", "--name", "^panel$", "getwindowgeometry", "--shell"});
+  const int iconX = Field(panel, "X=") + Field(panel, "WIDTH=") / 2;
+  const int iconY = Field(panel, "\nY=") + Field(panel, "HEIGHT=") / 2;
+  for (int attempt = 0; attempt < 3 && !Shown("Tarn 8 Midi"); ++attempt) {
+    Xdo({"mousemove", std::to_string(iconX), std::to_string(iconY), "click", "--repeat", "2", "--delay", "80", "1"});
+    testsupport::WaitFor([&] { return Shown("Tarn 8 Midi"); }, 4s);
+  }
+  return Shown("Tarn 8 Midi");
+}
+
+bool Desktop::TickControlBox(int top, const std::string& title) const {
+  const std::string control = Xdo({"search", "--onlyvisible", "--name", "^Tarn 8 Midi$", "getwindowgeometry", "--shell"});
+  Xdo({"mousemove", std::to_string(Field(control, "X=") + 30), std::to_string(Field(control, "\nY=") + top + 10),
+       "click", "1"});
+  return testsupport::WaitFor([&] { return Shown(title); }, 10s);
 }
 
 bool Desktop::IconInTray() const {

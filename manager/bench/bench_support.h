@@ -19,12 +19,28 @@ double CpuSeconds(pid_t pid);
 // Whether the programs a desktop needs are installed; names the first one missing.
 bool DesktopToolsPresent(const char* benchName);
 
+// The card service of a machine root: the process running its installed Tarndrv.VXD; 0 if none.
+pid_t CardServicePid(const std::string& root);
+
+// Processor time of a manager and of the card service beside it over a number of seconds.
+struct CpuShare {
+  double managerSeconds = 0;
+  double serviceSeconds = 0;
+};
+CpuShare MeasureCpu(pid_t manager, pid_t service, int seconds);
+
 class Desktop {
  public:
   Desktop();
   std::vector<std::string> Env() const;
   std::string Xdo(const std::vector<std::string>& args) const;
   bool IconInTray() const;
+  bool Shown(const std::string& title) const;
+  // Double-clicks the tray icon until the control window shows; false if it never does.
+  bool OpenControlWindow() const;
+  // Clicks a box of the control window by its top in the check panel, and waits for the window
+  // of that title; false if it does not show.
+  bool TickControlBox(int top, const std::string& title) const;
 
  private:
   std::optional<testsupport::VirtualDisplay> display_;

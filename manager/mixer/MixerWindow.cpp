@@ -285,6 +285,12 @@ void TMixerWindow::HideArea(std::initializer_list<TControl*> controls, int shift
   GrowBy(-mixerGroup->Height());
 }
 
+void TMixerWindow::ResizeArea(std::initializer_list<TControl*> below, int height) {
+  for (TControl* control : below) control->SetTop(control->Top() + height);
+  mixerGroup->SetHeight(mixerGroup->Height() + height);
+  GrowBy(height);
+}
+
 void TMixerWindow::MeterAreaClick(TCheckBox* box) {
   UpdateSystemMenuExtra(box);
   const int height = pnMeters->Height();

@@ -113,6 +113,9 @@ class TMixerWindow : public TForm {
   // The reverse; the group is hidden when no area is left in it.
   void HideArea(std::initializer_list<TControl*> controls, int shift, std::initializer_list<TControl*> below,
                 int growth);
+  // An area changed its height by height (negative: shrank): the controls below it move by it
+  // and the group, fixedHeight and the window grow by it.
+  void ResizeArea(std::initializer_list<TControl*> below, int height);
   // The meter area's box: shows or hides pnMeters and starts or stops metering.
   void MeterAreaClick(TCheckBox* box);
   // The fader area's box: shows or hides pnSliders.

@@ -6,12 +6,14 @@
 #include "manager/driverlink/startup.h"
 #include "manager/driverlink/tbmainf.h"
 #include "manager/mixer/Ainp.h"
+#include "manager/mixer/Aout.h"
 #include "manager/shell/MixerBox.h"
 #include "manager/shell/about.h"
 #include "platform/user/msgbox.h"
 
 TMixControlWnd* MixControlWnd = nullptr;
 TfrmAnalogInp* frmAnalogInp = nullptr;
+TfrmAnalogOut* frmAnalogOut = nullptr;
 int fixedHeight = 0;
 
 namespace {
@@ -62,9 +64,10 @@ TMixControlWnd::TMixControlWnd(TComponent* owner)
   chkStayOnTop = AddCheckBox(pnOnTop, "chkStayOnTop", " Immer im &Vordergrund", " Always On &Top", 6, 129, 17, -1);
   chkStayOnTop->OnClick = [this](TObject* s) { chkStayOnTopClick(s); };
   chkAnalogInputs->OnClick = [this](TObject* s) { chkAnalogInputsClick(s); };
-  // The output mixer and the settings dialog are not part of this build yet: their boxes are
-  // shown but cannot be ticked, so that nothing pretends to open.
-  for (TExtCheckBox* box : {chkAnalogOutputs, chkSettings}) box->SetEnabled(false);
+  chkAnalogOutputs->OnClick = [this](TObject* s) { chkAnalogOutputsClick(s); };
+  // The settings dialog is not part of this build yet: its box is shown but cannot be ticked,
+  // so that nothing pretends to open.
+  chkSettings->SetEnabled(false);
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -132,9 +135,12 @@ void TMixControlWnd::chkStayOnTopClick(TObject*) {
 
 void TMixControlWnd::chkAnalogInputsClick(TObject*) { MixerBoxClick(this, chkAnalogInputs, frmAnalogInp); }
 
+void TMixControlWnd::chkAnalogOutputsClick(TObject*) { MixerBoxClick(this, chkAnalogOutputs, frmAnalogOut); }
+
 // Clearing the box destroys the window that closed; a window already gone is nobody's.
 void TMixControlWnd::OwnedWindowClosed(TMessage& message) {
   if (ClosedWindowIs(message.LParam, frmAnalogInp)) chkAnalogInputs->SetChecked(false);
+  if (ClosedWindowIs(message.LParam, frmAnalogOut)) chkAnalogOutputs->SetChecked(false);
 }
 
 void TMixControlWnd::SysCommand(TMessage& message) {

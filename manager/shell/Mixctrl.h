@@ -7,6 +7,7 @@
 #include "manager/controls/FormutilPlacement.h"
 
 class TfrmAnalogInp;
+class TfrmAnalogOut;
 
 class TMixControlWnd : public TForm {
  public:
@@ -25,6 +26,7 @@ class TMixControlWnd : public TForm {
   void FormActiveChanged(TObject* sender);
   void chkStayOnTopClick(TObject* sender);
   void chkAnalogInputsClick(TObject* sender);
+  void chkAnalogOutputsClick(TObject* sender);
 
  private:
   void TrayNotify(TMessage& message);
@@ -41,5 +43,7 @@ class TMixControlWnd : public TForm {
 extern TMixControlWnd* MixControlWnd;
 // The input mixer while chkAnalogInputs is checked, else null.
 extern TfrmAnalogInp* frmAnalogInp;
+// The output mixer while chkAnalogOutputs is checked, else null.
+extern TfrmAnalogOut* frmAnalogOut;
 // The outer height at which the control window is held.
 extern int fixedHeight;

@@ -22,96 +22,19 @@ namespace {
 
 constexpr char kMixerTitle[] = "Tarn 8 Midi Analog Inputs";
 
+// The meter strip's top in the client: the mixer group's bevel (2) and the strip's place (9).
+constexpr int kMeterTop = 2 + 9;
+
 using mgrtest::Rect;
 
-// Client positions of the mixer's controls, from its design: the mixer group's bevels (2), the
-// spacer (7), the strips' places in the scroll box, 320 per card and 80 per pair.
-int StripX(int channel) {
-  const int card = (channel - 1) / 8, inCard = (channel - 1) % 8;
-  return 2 + 7 + 6 + 320 * card + 80 * (inCard / 2);
-}
-int Side(int channel) { return (channel - 1) % 2; }
-
-class InputMixerOnDisplay : public mgrtest::ManagerOnDisplay {
+class InputMixerOnDisplay : public mgrtest::MixerOnDisplay {
  protected:
-  void SetUp() override {
-    ManagerOnDisplay::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    if (!fs::exists("/usr/bin/import")) GTEST_SKIP() << "import is needed";
-    manager_.emplace(testsupport::ProgramPath("tarnmgr"), std::vector<std::string>{}, Env());
-    OpenControlWindow();
-  }
-
-  void OpenControlWindow() { ASSERT_TRUE(OpenControlWindowFromTray()); }
-
-  bool Shown(const std::string& title) const {
-    return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
-  }
-
-  void ClickAt(const std::string& window, int x, int y) const {
-    const Rect r = Geometry(window);
-    Click({r.x + x, r.y + y}, "1");
-  }
-
   // The "Analog Inputs" box of the control window.
-  void ClickInputsBox() const { ClickAt(WaitForWindow("Tarn 8 Midi"), 30, 14); }
-
-  // The close box in the window manager's title bar, at the frame's top right.
-  void ClickCloseBox(const std::string& window) const {
-    const Rect r = Geometry(window);
-    Click({r.x + r.w - 8, r.y - 10}, "1");
-  }
-
-  // The colour of a screen pixel as "r,g,b".
-  std::string Pixel(int x, int y) const {
-    std::string out = testsupport::Output("/usr/bin/import", {"-window", "root", "-crop",
-                                                              "1x1+" + std::to_string(x) + "+" + std::to_string(y),
-                                                              "-depth", "8", "txt:-"}, Env());
-    const auto open = out.find("(", out.find('\n'));
-    const auto close = out.find(")", open);
-    return open == std::string::npos || close == std::string::npos ? "" : out.substr(open + 1, close - open - 1);
-  }
-  static bool Dark(const std::string& rgb) {
-    int r = 0, g = 0, b = 0;
-    std::sscanf(rgb.c_str(), "%d,%d,%d", &r, &g, &b);
-    return r == g && g == b;  // an unlit lamp is grey; lit ones are green, orange or red
-  }
-
-  // Screen centre of a lamp of a channel's meter.
+  void ClickInputsBox() const { ClickControlBox(4); }
   std::pair<int, int> Lamp(const std::string& window, int channel, int lamp) const {
-    const Rect r = Geometry(window);
-    TLumi* lumi = referenceMeter_->Lumi(lamp);
-    return {r.x + StripX(channel) + (Side(channel) ? 28 : 6) + 9,
-            r.y + 2 + 9 + 6 + lumi->Top() + lumi->Height() / 2};
+    return MixerOnDisplay::Lamp(window, kMeterTop, channel, lamp);
   }
-  // The lamp a peak lights, as the meters of the window map it.
-  int LampOf(int peak) const {
-    referenceMeter_->SetLevel(peak);
-    const int lamp = referenceMeter_->LitTop();
-    referenceMeter_->SetLevel(0);
-    for (int i = 0; i < 200; ++i) {
-      TMessage tick{WM_METER_FALL, 0, 0, 0};
-      referenceMeter_->WMMeterFall(tick);
-    }
-    return lamp;
-  }
-
-  DWORD Get(const char* kind, int card, int pair) const {
-    const auto result = machine_.Tarnctl({"get", kind, std::to_string(card), std::to_string(2 * pair + 1) + "-" +
-                                                                              std::to_string(2 * pair + 2)});
-    return static_cast<DWORD>(std::strtoul(result.out.c_str(), nullptr, 16));
-  }
-
-  std::unique_ptr<TLevelMeter> referenceMeter_ = [] {
-    auto meter = std::make_unique<TLevelMeter>(nullptr);
-    meter->SetBounds(0, 0, 18, 163);
-    meter->SetLumiHeight(5);
-    meter->SetNumLumisRed(1);
-    meter->SetNumLumisOrange(12);
-    meter->SetTimerInterval(kMeterFallPeriod);
-    return meter;
-  }();
-  std::optional<testsupport::Process> manager_;
+  static bool Dark(const std::string& rgb) { return Grey(rgb); }  // an unlit lamp is grey
 };
 
 TEST_F(InputMixerOnDisplay, TheMixerOpensFromItsBoxAndItsFadersMutesAndMetersWorkOnBothCards) {

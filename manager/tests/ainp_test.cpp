@@ -13,7 +13,7 @@
 #include "manager/controls/Formutil.h"
 #include "manager/mixer/MixerValues.h"
 #include "manager/shell/MixerBox.h"
-#include "manager/tests/input_mixer_fixture.h"
+#include "manager/tests/mixer_fixture.h"
 #include "platform/files/machine.h"
 
 namespace {

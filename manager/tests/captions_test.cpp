@@ -7,14 +7,17 @@
 
 #include "forms/render.h"
 #include "manager/shell/about.h"
-#include "manager/tests/input_mixer_fixture.h"
+#include "manager/tests/mixer_fixture.h"
 
 namespace {
 
 TEST_F(InputMixerTest, EveryCaptionOfTheManagersWindowsFitsItsControl) {
   Start(4);
   ASSERT_NE(Open(), nullptr);
-  const std::vector<TForm*> windows = {MixControlWnd, mixer(), AboutBox};
+  MixControlWnd->chkAnalogOutputs->SetChecked(true);
+  ASSERT_NE(frmAnalogOut, nullptr);
+  frmAnalogOut->chkPunchMode->SetChecked(true);
+  const std::vector<TForm*> windows = {MixControlWnd, mixer(), frmAnalogOut, AboutBox};
   for (TForm* window : windows) EXPECT_EQ(ClippedCaptions(window), std::vector<std::string>{}) << window->Name();
 }
 

@@ -34,7 +34,7 @@ DWORD Serve(bool input, UINT id, UINT msg, DWORD_PTR user, DWORD_PTR p1) {
   }
   if (msg == (input ? WIDM_OPEN : WODM_OPEN)) {
     ++d.opens;
-    if (d.failOpen) return MMSYSERR_ALLOCATED;
+    if (d.failOpen || (input && d.failInputOpen)) return MMSYSERR_ALLOCATED;
     ++d.openHandles;
     *reinterpret_cast<DWORD_PTR*>(user) = id;
     return MMSYSERR_NOERROR;
@@ -51,14 +51,15 @@ DWORD Serve(bool input, UINT id, UINT msg, DWORD_PTR user, DWORD_PTR p1) {
     std::memcpy(block, &devnode, sizeof devnode);
     return MMSYSERR_NOERROR;
   }
-  if (msg < 0x4000) return MMSYSERR_NOTSUPPORTED;
+  const bool volume = !input && (msg == WODM_GETVOLUME || msg == WODM_SETVOLUME);
+  if (msg < 0x4000 && !volume) return MMSYSERR_NOTSUPPORTED;
   d.messages.push_back({input, id, msg, static_cast<DWORD>(p1)});
   if (d.failing.count({msg, FakeWaveDriver::kAnyDevice}) != 0 || d.failing.count({msg, static_cast<int>(id)}) != 0) {
     return MMSYSERR_ERROR;
   }
   const bool meterRead = msg == DM_IN_METER_READ || msg == DM_OUT_METER_READ;
   const bool getValue = msg == DM_IN_GET_GAIN || msg == DM_IN_GET_MUTE || msg == DM_OUT_GET_MUTE ||
-                        msg == DM_OUT_GET_ROUTE;
+                        msg == DM_OUT_GET_ROUTE || (!input && msg == WODM_GETVOLUME);
   if (meterRead || getValue) {
     void* block = WOWGetVDMPointer(static_cast<DWORD>(p1), meterRead ? 8 : 4, 1);
     if (block == nullptr) return MMSYSERR_INVALPARAM;

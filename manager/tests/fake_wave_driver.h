@@ -29,10 +29,11 @@ struct FakeWaveDriver {
   std::vector<FakeDevice> inputs;
   std::vector<FakeDevice> outputs;
   bool failOpen = false;     // every open fails with MMSYSERR_ALLOCATED
+  bool failInputOpen = false;  // every open of an input device fails so
   int opens = 0;             // opens that reached the driver
   int openHandles = 0;       // handles open now
   int devnodeQueries = 0;
-  // The driver-private messages other than the devnode query, in order; each succeeds unless
+  // The driver-private messages other than the devnode query, and the output volume messages, in order; each succeeds unless
   // (code, device) or (code, kAnyDevice) is in failing. A get message writes values[{code, device}] (0 when unset) into its
   // block, a meter read the two peaks of peaks[device].
   std::vector<FakeMessage> messages;

@@ -5,6 +5,9 @@
 #include <sstream>
 #include <thread>
 
+#include <thread>
+
+#include "manager/mixer/MeterFeed.h"
 #include "testsupport/wait.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +109,80 @@ void ManagerOnDisplay::Press(const std::string& window, const std::vector<std::s
 void ManagerOnDisplay::Click(std::pair<int, int> at, const std::string& button, int count) const {
   Xdo({"mousemove", std::to_string(at.first), std::to_string(at.second), "click", "--repeat",
        std::to_string(count), "--delay", "80", button});
+}
+
+void MixerOnDisplay::SetUp() {
+  ManagerOnDisplay::SetUp();
+  if (IsSkipped() || HasFatalFailure()) return;
+  if (!fs::exists("/usr/bin/import")) GTEST_SKIP() << "import is needed";
+  manager_.emplace(testsupport::ProgramPath("tarnmgr"), std::vector<std::string>{}, Env());
+  referenceMeter_ = std::make_unique<TLevelMeter>(nullptr);
+  referenceMeter_->SetBounds(0, 0, 18, 163);
+  referenceMeter_->SetLumiHeight(5);
+  referenceMeter_->SetNumLumisRed(1);
+  referenceMeter_->SetNumLumisOrange(12);
+  referenceMeter_->SetTimerInterval(kMeterFallPeriod);
+  OpenControlWindow();
+}
+
+bool MixerOnDisplay::Shown(const std::string& title) const {
+  return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
+}
+
+void MixerOnDisplay::ClickAt(const std::string& window, int x, int y) const {
+  const Rect r = Geometry(window);
+  Click({r.x + x, r.y + y}, "1");
+}
+
+void MixerOnDisplay::ClickControlBox(int top) const { ClickAt(WaitForWindow("Tarn 8 Midi"), 30, top + 10); }
+
+void MixerOnDisplay::ClickCloseBox(const std::string& window) const {
+  const Rect r = Geometry(window);
+  Click({r.x + r.w - 8, r.y - 10}, "1");
+}
+
+std::string MixerOnDisplay::Pixel(int x, int y) const {
+  std::string out = testsupport::Output("/usr/bin/import", {"-window", "root", "-crop",
+                                                            "1x1+" + std::to_string(x) + "+" + std::to_string(y),
+                                                            "-depth", "8", "txt:-"}, Env());
+  const auto open = out.find("(", out.find('\n'));
+  const auto close = out.find(")", open);
+  return open == std::string::npos || close == std::string::npos ? "" : out.substr(open + 1, close - open - 1);
+}
+
+bool MixerOnDisplay::Grey(const std::string& rgb) {
+  int r = 0, g = 0, b = 0;
+  std::sscanf(rgb.c_str(), "%d,%d,%d", &r, &g, &b);
+  return r == g && g == b;
+}
+
+DWORD MixerOnDisplay::Get(const char* kind, int card, int pair) const {
+  const auto result = machine_.Tarnctl({"get", kind, std::to_string(card), std::to_string(2 * pair + 1) + "-" +
+                                                                            std::to_string(2 * pair + 2)});
+  return static_cast<DWORD>(std::strtoul(result.out.c_str(), nullptr, 16));
+}
+
+int MixerOnDisplay::StripX(int channel) {
+  const int card = (channel - 1) / 8, inCard = (channel - 1) % 8;
+  return 2 + 7 + 6 + 320 * card + 80 * (inCard / 2);
+}
+
+std::pair<int, int> MixerOnDisplay::Lamp(const std::string& window, int meterTop, int channel, int lamp) const {
+  const Rect r = Geometry(window);
+  TLumi* lumi = referenceMeter_->Lumi(lamp);
+  return {r.x + StripX(channel) + ((channel - 1) % 2 ? 28 : 6) + 9,
+          r.y + meterTop + 6 + lumi->Top() + lumi->Height() / 2};
+}
+
+int MixerOnDisplay::LampOf(int peak) const {
+  referenceMeter_->SetLevel(peak);
+  const int lamp = referenceMeter_->LitTop();
+  referenceMeter_->SetLevel(0);
+  for (int i = 0; i < 200; ++i) {
+    TMessage tick{WM_METER_FALL, 0, 0, 0};
+    referenceMeter_->WMMeterFall(tick);
+  }
+  return lamp;
 }
 
 }  // namespace mgrtest

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "manager/controls/audioctl32.h"
+#include "platform/wintypes.h"
 #include "testsupport/desktop.h"
 #include "testsupport/installed_machine.h"
 #include "testsupport/processes.h"
@@ -52,6 +54,37 @@ class ManagerOnDisplay : public testing::Test {
 
   testsupport::InstalledMachine machine_;
   std::optional<testsupport::Desktop> desktop_;
+};
+
+// A mixer window of the manager on that desktop: the manager started, its control window opened
+// from the tray, and what the screen shows read back pixel by pixel.
+class MixerOnDisplay : public ManagerOnDisplay {
+ protected:
+  void SetUp() override;
+
+  void OpenControlWindow() { ASSERT_TRUE(OpenControlWindowFromTray()); }
+  bool Shown(const std::string& title) const;
+  void ClickAt(const std::string& window, int x, int y) const;
+  // A box of the control window, by its top in the check panel.
+  void ClickControlBox(int top) const;
+  // The close box in the window manager's title bar, at the frame's top right.
+  void ClickCloseBox(const std::string& window) const;
+  // The colour of a screen pixel as "r,g,b".
+  std::string Pixel(int x, int y) const;
+  static bool Grey(const std::string& rgb);
+  DWORD Get(const char* kind, int card, int pair) const;
+
+  // Client x of a channel's strip: the mixer group's bevel (2), the spacer (7), the strip (6),
+  // 320 per card and 80 per pair.
+  static int StripX(int channel);
+  // Screen centre of a lamp of a channel's meter, whose meter strip starts meterTop below the
+  // client's top.
+  std::pair<int, int> Lamp(const std::string& window, int meterTop, int channel, int lamp) const;
+  // The lamp a peak lights, as the mixers' meters map it.
+  int LampOf(int peak) const;
+
+  std::unique_ptr<TLevelMeter> referenceMeter_;
+  std::optional<testsupport::Process> manager_;
 };
 
 }  // namespace mgrtest

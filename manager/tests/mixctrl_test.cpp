@@ -1,7 +1,7 @@
 // The control window's own behaviour on a machine with a card: what it keeps between runs.
 #include <gtest/gtest.h>
 
-#include "manager/tests/input_mixer_fixture.h"
+#include "manager/tests/mixer_fixture.h"
 
 namespace {
 
