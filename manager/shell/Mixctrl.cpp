@@ -6,12 +6,14 @@
 #include "manager/driverlink/startup.h"
 #include "manager/driverlink/tbmainf.h"
 #include "manager/mixer/Ainp.h"
+#include "manager/settings/frmCfg.h"
 #include "manager/shell/MixerBox.h"
 #include "manager/shell/about.h"
 #include "platform/user/msgbox.h"
 
 TMixControlWnd* MixControlWnd = nullptr;
 TfrmAnalogInp* frmAnalogInp = nullptr;
+TdlgCfg* dlgCfg = nullptr;
 int fixedHeight = 0;
 
 namespace {
@@ -61,9 +63,10 @@ TMixControlWnd::TMixControlWnd(TComponent* owner) : TForm(owner) {
   chkStayOnTop = AddCheckBox(pnOnTop, "chkStayOnTop", " Immer im &Vordergrund", " Always On &Top", 6, 129, 17, -1);
   chkStayOnTop->OnClick = [this](TObject* s) { chkStayOnTopClick(s); };
   chkAnalogInputs->OnClick = [this](TObject* s) { chkAnalogInputsClick(s); };
-  // The output mixer and the settings dialog are not part of this build yet: their boxes are
-  // shown but cannot be ticked, so that nothing pretends to open.
-  for (TExtCheckBox* box : {chkAnalogOutputs, chkSettings}) box->SetEnabled(false);
+  chkSettings->OnClick = [this](TObject* s) { chkSettingsClick(s); };
+  // The output mixer is not part of this build yet: its box is shown but cannot be ticked, so
+  // that nothing pretends to open.
+  chkAnalogOutputs->SetEnabled(false);
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -131,9 +134,25 @@ void TMixControlWnd::chkStayOnTopClick(TObject*) {
 
 void TMixControlWnd::chkAnalogInputsClick(TObject*) { MixerBoxClick(this, chkAnalogInputs, frmAnalogInp); }
 
+// A failed "getconfig" leaves the settings closed without a word; clearing the box closes the
+// dialog as Cancel does and destroys it.
+void TMixControlWnd::chkSettingsClick(TObject*) {
+  if (chkSettings->Checked() && dlgCfg == nullptr) {
+    if (!ReadConfigBlock(configBlock)) {
+      chkSettings->SetChecked(false);
+      return;
+    }
+    dlgCfg = NewForm<TdlgCfg>(this, configBlock, 0, deviceMap.numCards);
+    dlgCfg->Show();
+  } else if (!chkSettings->Checked()) {
+    CloseAndFreeForm(dlgCfg);
+  }
+}
+
 // Clearing the box destroys the window that closed; a window already gone is nobody's.
 void TMixControlWnd::OwnedWindowClosed(TMessage& message) {
   if (ClosedWindowIs(message.LParam, frmAnalogInp)) chkAnalogInputs->SetChecked(false);
+  if (ClosedWindowIs(message.LParam, dlgCfg)) chkSettings->SetChecked(false);
 }
 
 void TMixControlWnd::SysCommand(TMessage& message) {

@@ -4,8 +4,10 @@
 #include "forms/extctrls.h"
 #include "forms/forms.h"
 #include "manager/controls/Class_b.h"
+#include "manager/settings/ConfigRecord.h"
 
 class TfrmAnalogInp;
+class TdlgCfg;
 
 class TMixControlWnd : public TForm {
  public:
@@ -24,6 +26,11 @@ class TMixControlWnd : public TForm {
   void FormActiveChanged(TObject* sender);
   void chkStayOnTopClick(TObject* sender);
   void chkAnalogInputsClick(TObject* sender);
+  void chkSettingsClick(TObject* sender);
+
+  // The driver configuration of all cards, read each time the settings are opened; the settings
+  // dialogs edit it.
+  ConfigBlock configBlock{};
 
  private:
   void TrayNotify(TMessage& message);
@@ -39,5 +46,7 @@ class TMixControlWnd : public TForm {
 extern TMixControlWnd* MixControlWnd;
 // The input mixer while chkAnalogInputs is checked, else null.
 extern TfrmAnalogInp* frmAnalogInp;
+// The first card's settings dialog while chkSettings is checked, else null.
+extern TdlgCfg* dlgCfg;
 // The outer height at which the control window is held.
 extern int fixedHeight;
