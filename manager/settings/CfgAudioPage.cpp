@@ -88,8 +88,8 @@ void TdlgCfg::BuildDirectSoundGroup() {
   lbstereo->SetName("lbstereo");
   boxRestrictedRate = List(this, grpDsnd, "boxRestrictedRate", {343, 126, 74, 21}, {"22050 Hz", "44100 Hz", "48000 Hz"});
   chkRestrictedDev = CheckBox(this, grpDsnd, "chkRestrictedDev", " Verfügbare Wiedergabegeräte begrenzen auf:",
-                              " Available Playback Devices limited to:", {12, 154, 240, 17});
-  boxDevices = List(this, grpDsnd, "boxDevices", {255, 152, 162, 21});
+                              " Available Playback Devices limited to:", {12, 154, 250, 17});
+  boxDevices = List(this, grpDsnd, "boxDevices", {264, 152, 153, 21});
 
   btnAutoLatency->OnClick = [this](TObject* s) { btnAutoLatencyClick(s); };
   btnManLatency->OnClick = [this](TObject* s) { btnManLatencyClick(s); };

@@ -23,10 +23,6 @@ namespace {
 
 constexpr char kMixerTitle[] = "Tarn 8 Midi Analog Inputs";
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-};
-
 // Client positions of the mixer's controls, from its design: the mixer group's bevels (2), the
 // spacer (7), the strips' places in the scroll box, 320 per card and 80 per pair.
 int StripX(int channel) {
@@ -40,47 +36,15 @@ class InputMixerOnDisplay : public mgrtest::ManagerOnDisplay {
   void SetUp() override {
     ManagerOnDisplay::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!fs::exists("/usr/bin/icewm") || !fs::exists("/usr/bin/import")) GTEST_SKIP() << "icewm and import are needed";
-    // A window manager for the close boxes; the tray stays trayer's.
-    const fs::path config = machine_.root().path() / "icewm";
-    fs::create_directories(config);
-    std::ofstream(config / "preferences") << "ShowTaskBar=0\nTaskBarEnableSystemTray=0\n";
-    std::vector<std::string> env = Env();
-    env.push_back("ICEWM_PRIVCFG=" + config.string());
-    wm_.emplace("/usr/bin/icewm", std::vector<std::string>{}, env);
+    if (!fs::exists("/usr/bin/import")) GTEST_SKIP() << "import is needed";
+    StartWindowManager();
+    if (IsSkipped()) return;
     manager_.emplace(testsupport::ProgramPath("tarnmgr"), std::vector<std::string>{}, Env());
     OpenControlWindow();
   }
 
-  void OpenControlWindow() {
-    const auto icon = WaitForTrayIcon();
-    bool shown = false;
-    for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-      Click(icon, "1", 2);
-      shown = testsupport::WaitFor([&] { return ControlWindowShown(); }, 4s);
-    }
-    ASSERT_TRUE(shown);
-  }
-
-  Rect Geometry(const std::string& id) const {
-    std::istringstream out(Xdo({"getwindowgeometry", "--shell", id}));
-    Rect r;
-    for (std::string line; std::getline(out, line);) {
-      std::sscanf(line.c_str(), "X=%d", &r.x);
-      std::sscanf(line.c_str(), "Y=%d", &r.y);
-      std::sscanf(line.c_str(), "WIDTH=%d", &r.w);
-      std::sscanf(line.c_str(), "HEIGHT=%d", &r.h);
-    }
-    return r;
-  }
-
   bool Shown(const std::string& title) const {
     return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
-  }
-
-  void ClickAt(const std::string& window, int x, int y) const {
-    const Rect r = Geometry(window);
-    Click({r.x + x, r.y + y}, "1");
   }
 
   // The "Analog Inputs" box of the control window.
@@ -141,7 +105,6 @@ class InputMixerOnDisplay : public mgrtest::ManagerOnDisplay {
     meter->SetTimerInterval(kMeterFallPeriod);
     return meter;
   }();
-  std::optional<testsupport::Process> wm_;
   std::optional<testsupport::Process> manager_;
 };
 

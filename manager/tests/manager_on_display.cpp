@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "testsupport/wait.h"
@@ -66,6 +67,43 @@ bool ManagerOnDisplay::ControlWindowShown() const {
 void ManagerOnDisplay::Click(std::pair<int, int> at, const std::string& button, int count) const {
   Xdo({"mousemove", std::to_string(at.first), std::to_string(at.second), "click", "--repeat",
        std::to_string(count), "--delay", "80", button});
+}
+
+void ManagerOnDisplay::StartWindowManager() {
+  if (!fs::exists("/usr/bin/icewm")) GTEST_SKIP() << "icewm is needed";
+  const fs::path config = machine_.root().path() / "icewm";
+  fs::create_directories(config);
+  std::ofstream(config / "preferences") << "ShowTaskBar=0\nTaskBarEnableSystemTray=0\n";
+  std::vector<std::string> env = Env();
+  env.push_back("ICEWM_PRIVCFG=" + config.string());
+  wm_.emplace("/usr/bin/icewm", std::vector<std::string>{}, env);
+}
+
+void ManagerOnDisplay::OpenControlWindow() {
+  const auto icon = WaitForTrayIcon();
+  bool shown = false;
+  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+    Click(icon, "1", 2);
+    shown = testsupport::WaitFor([&] { return ControlWindowShown(); }, 4s);
+  }
+  ASSERT_TRUE(shown);
+}
+
+ManagerOnDisplay::Rect ManagerOnDisplay::Geometry(const std::string& id) const {
+  std::istringstream out(Xdo({"getwindowgeometry", "--shell", id}));
+  Rect r;
+  for (std::string line; std::getline(out, line);) {
+    std::sscanf(line.c_str(), "X=%d", &r.x);
+    std::sscanf(line.c_str(), "Y=%d", &r.y);
+    std::sscanf(line.c_str(), "WIDTH=%d", &r.w);
+    std::sscanf(line.c_str(), "HEIGHT=%d", &r.h);
+  }
+  return r;
+}
+
+void ManagerOnDisplay::ClickAt(const std::string& window, int x, int y) const {
+  const Rect r = Geometry(window);
+  Click({r.x + x, r.y + y}, "1");
 }
 
 }  // namespace mgrtest

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "forms/simulate.h"
+
 #include "manager/tests/settings_fixture.h"
 
 namespace {
@@ -286,6 +288,27 @@ TEST_F(SettingsTest, EachGigaSamplerMoveSendsOneCorrectedPairAndLeavesApplyAlone
     EXPECT_EQ(dialog->workRecord.Kerning, c.kerning) << "taken only on apply";
     dialog->Free();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The user's hand on a bar: a click on its knob, then one step with the arrow key.
+TEST_F(SettingsTest, AKeyStepOnAGigaSamplerBarSendsOneRequest) {
+  TdlgCfg* dialog = OpenFromControlWindow();
+  ASSERT_NE(dialog, nullptr);
+  Requests();
+  TTrackBar* bar = dialog->tckKerning;
+  const int before = bar->Position();
+  const TPoint knob = TrackBarKnob(bar);
+  SimulateClick(bar, knob.X, knob.Y);
+  EXPECT_EQ(bar->Position(), before);
+  SimulateKey(dialog, skRight);
+  Application->ProcessMessages();
+  EXPECT_EQ(bar->Position(), before + 1);
+  EXPECT_EQ(Requests(), Words{"setconfig_onthefly"});
+  EXPECT_FALSE(dialog->btnApply->Enabled());
 }
 
 }  // namespace

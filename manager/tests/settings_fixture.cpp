@@ -1,6 +1,7 @@
 #include "manager/tests/settings_fixture.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -79,6 +80,12 @@ ModalAction::ModalAction(std::function<void()> action, std::function<bool()> rea
 ModalAction::~ModalAction() { DestroyWindow(window_); }
 
 void ModalAction::Post() { PostMessageA(window_, WM_USER, 0, 0); }
+
+TPoint TrackBarKnob(const TTrackBar* bar) {
+  constexpr int kKnob = 11;
+  const int span = bar->Width() - kKnob;
+  return {kKnob / 2 + span * (bar->Position() - bar->Min()) / std::max(1, bar->Max() - bar->Min()), bar->Height() / 2};
+}
 
 TdlgCfg* NextDialog(TdlgCfg* opener) {
   for (int i = opener->ComponentCount() - 1; i >= 0; --i) {

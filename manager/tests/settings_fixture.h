@@ -53,5 +53,8 @@ class ModalAction {
   std::function<bool()> ready_;
   HWND window_;
 };
+// The middle of a horizontal track bar's knob, in the bar's client coordinates (the knob is 11
+// pixels wide and runs the bar's width).
+TPoint TrackBarKnob(const TTrackBar* bar);
 // The newest settings dialog owned by a dialog (the one ">>" opened), or null.
 TdlgCfg* NextDialog(TdlgCfg* opener);
