@@ -1,6 +1,7 @@
 // Figures of the settings dialog on a 4-card machine, in this process on the offscreen platform,
 // through rundll, the driver module and the card service: from the click on "Einstellungen" to
-// the dialog shown (with the "getconfig" request alone beside it), and an Apply round trip.
+// the dialog shown (with the "getconfig" request, the making and the showing of the dialog
+// alone beside it), and an Apply round trip.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,21 @@ int main() {
   std::printf("click on \"Einstellungen\" to the settings dialog shown, 4 cards: median %.1f ms over %zu "
               "(target < 60)\n", bench::Median(openMs), openMs.size());
   std::printf("  of which a \"getconfig\" request alone: median %.1f ms\n", bench::Median(readMs));
+  ConfigBlock probe{};
+  ReadConfigBlock(probe);
+  std::vector<double> makeMs, showMs;
+  for (int run = 0; run < 9; ++run) {
+    const auto t0 = Clock::now();
+    auto* dialog = NewForm<TdlgCfg>(MixControlWnd, probe, 0, 4);
+    makeMs.push_back(MsSince(t0));
+    const auto t1 = Clock::now();
+    dialog->Show();
+    Application->ProcessMessages();
+    showMs.push_back(MsSince(t1));
+    dialog->Free();
+  }
+  std::printf("  of which making the dialog: median %.1f ms; showing it: median %.1f ms\n", bench::Median(makeMs),
+              bench::Median(showMs));
   std::printf("Apply round trip (\"reconfigurable\" and \"setconfig\"): median %.1f ms over %zu\n",
               bench::Median(applyMs), applyMs.size());
   MixControlWnd->Free();
