@@ -132,13 +132,23 @@ void TdlgCfg::btnApplyClick(TObject*) {
 void TdlgCfg::btnNextClick(TObject*) {
   auto* next = NewForm<TdlgCfg>(this, sharedBlock, cardIndex + 1, cardCount);
   next->SetBounds(Left() + kNextCardOffset, Top() + kNextCardOffset, next->Width(), next->Height());
+  nextCard_ = next;
   try {
     next->ShowModal();
   } catch (...) {
+    nextCard_ = nullptr;
     next->Free();
     throw;
   }
+  nextCard_ = nullptr;
   next->Free();
+  if (releaseAfterNextCards_) Release();
+}
+
+void TdlgCfg::CloseWithNextCards() {
+  for (TdlgCfg* card = nextCard_; card != nullptr; card = card->nextCard_) card->Close();
+  Close();
+  releaseAfterNextCards_ = true;
 }
 
 void TdlgCfg::btnAboutClick(TObject*) {

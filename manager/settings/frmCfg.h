@@ -93,6 +93,12 @@ class TdlgCfg : public TForm {
   // Writes this card's record to the driver when anything changed; false when the driver does
   // not take it now (the user has been told).
   bool ApplySettings();
+  // Whether ">>" has a further card's dialog open (modally, so this one's handler is still running).
+  bool NextCardOpen() const { return nextCard_ != nullptr; }
+  // Closes this dialog and the further cards' dialogs as Cancel does; the further ones end once
+  // the message that is being handled is done, the innermost first, and this one is then
+  // destroyed when its ">>" handler has finished.
+  void CloseWithNextCards();
 
   void btnMasterClick(TObject* sender);
   void btnSlaveClick(TObject* sender);
@@ -160,6 +166,9 @@ class TdlgCfg : public TForm {
   void SetAllChannels(bool on);
   // The window that learns of a completed close: the control window, above the card dialogs.
   TForm* ControlWindow() const;
+
+  TdlgCfg* nextCard_ = nullptr;
+  bool releaseAfterNextCards_ = false;
 };
 
 // The word of CommandMask for a command in the dialog's order (note on first).

@@ -144,9 +144,24 @@ void TMixControlWnd::chkSettingsClick(TObject*) {
     }
     dlgCfg = NewForm<TdlgCfg>(this, configBlock, 0, deviceMap.numCards);
     dlgCfg->Show();
-  } else if (!chkSettings->Checked()) {
-    CloseAndFreeForm(dlgCfg);
+  } else if (!chkSettings->Checked() && dlgCfg != nullptr) {
+    CloseSettings();
   }
+}
+
+// The first card's dialog may have further cards open modally, with its ">>" handler still on the
+// stack: then those end first, and the first card is freed only after them, no longer owned by
+// this window (which may be destroyed meanwhile).
+void TMixControlWnd::CloseSettings() {
+  if (!dlgCfg->NextCardOpen()) {
+    CloseAndFreeForm(dlgCfg);
+    return;
+  }
+  TdlgCfg* busy = dlgCfg;
+  dlgCfg = nullptr;
+  RemoveComponent(busy);
+  Application->InsertComponent(busy);
+  busy->CloseWithNextCards();
 }
 
 // Clearing the box destroys the window that closed; a window already gone is nobody's.

@@ -37,6 +37,7 @@ class TMixControlWnd : public TForm {
   void OwnedWindowClosed(TMessage& message);
   void GetMinMaxInfo(TMessage& message);
   void SysCommand(TMessage& message);
+  void CloseSettings();
   TExtCheckBox* AddCheckBox(TPanel* parent, const char* name, const char* german, const char* english,
                             int top, int width, int height, int tag);
 

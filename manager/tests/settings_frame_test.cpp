@@ -222,3 +222,40 @@ TEST_F(SettingsTest, InfoShowsTheAboutBox) {
 }
 
 }  // namespace
+
+namespace {
+
+// The control window closing (the session ends) while ">>" has cards 2 and 3 open modally: the
+// modal dialogs end first, then the first card's, and nothing is sent.
+TEST_F(SettingsTest, ClearingTheBoxWhileFurtherCardsAreOpenEndsThemAll) {
+  TdlgCfg* first = OpenFromControlWindow();
+  ASSERT_NE(first, nullptr);
+  Requests();
+  bool reachedThird = false;
+  TdlgCfg* second = nullptr;
+  ModalAction onThird([&] {
+    reachedThird = true;
+    MixControlWnd->Close();
+  }, [&] {
+    TdlgCfg* third = second ? NextDialog(second) : nullptr;
+    return third != nullptr && third->Visible() && third->Modal();
+  });
+  ModalAction onSecond([&] {
+    second = NextDialog(first);
+    onThird.Post();
+    Press(second->btnNext);
+  }, [&] {
+    TdlgCfg* d = NextDialog(first);
+    return d != nullptr && d->Visible() && d->Modal();
+  });
+  onSecond.Post();
+  Press(first->btnNext);  // returns once the chain has ended
+  EXPECT_TRUE(reachedThird);
+  EXPECT_EQ(dlgCfg, nullptr);
+  EXPECT_FALSE(MixControlWnd->chkSettings->Checked());
+  EXPECT_FALSE(first->Visible());
+  Application->ProcessMessages();  // the first card is freed now
+  EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace
