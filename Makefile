@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test run demo bench clean
+.PHONY: all deps configure build test test-sanitize run demo bench clean
 
 all: build
 
@@ -19,6 +19,10 @@ build: configure
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize.
+test-sanitize: deps
+	@JOBS=$(JOBS) scripts/test-sanitize
+
 run: build
 	@scripts/run
 
@@ -29,4 +33,4 @@ bench: build
 	@scripts/bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize

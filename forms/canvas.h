@@ -23,8 +23,8 @@ class TCanvas {
 
   // Fills with the brush, without an outline.
   void FillRect(const TRect& rect);
-  // Outlined with the pen, filled with the brush; right and bottom lie outside, as on the
-  // original platform.
+  // Outlined with the pen, filled with the brush; right and bottom lie outside, as in GDI, so
+  // that shapes that share an edge do not overlap.
   void Rectangle(int left, int top, int right, int bottom);
   void Rectangle(const TRect& rect) { Rectangle(rect.Left, rect.Top, rect.Right, rect.Bottom); }
   void MoveTo(int x, int y) { penPos_ = {x, y}; }

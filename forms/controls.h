@@ -163,10 +163,10 @@ class TControl : public TComponent {
   void Invalidate();
   // Repaints only this part of the control (client coordinates).
   void InvalidateRect(const TRect& rect);
-  // Whether the parent draws the control in its own window, as on the original platform,
-  // instead of giving it a window of its own. Only a parent drawn by the library (a panel, a
-  // group box, or a control itself drawn by its parent) can; elsewhere the control keeps a
-  // window of its own. Such a control lies under every windowed sibling; a windowed one may
+  // Whether the parent draws the control in its own window (cheaper for the many lamps and
+  // labels of a mixer) instead of giving it a window of its own. Only a parent drawn by the
+  // library (a panel, a group box, or a control itself drawn by its parent) can; elsewhere the
+  // control keeps a window of its own. Such a control lies under every windowed sibling; a windowed one may
   // only hold controls that are drawn by their parent too.
   virtual bool DrawnByParent() const { return false; }
   // Called by the peer when the control is painted, after the standard look is drawn; an

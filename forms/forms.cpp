@@ -6,13 +6,15 @@
 #include "forms/peer.h"
 #include "forms/qt_bridge.h"
 #include "forms/stdctrls.h"
+#include "forms/sysmenu.h"
 #include "forms/sysmenu_internal.h"
 #include "forms/sysutils.h"
+#include "platform/user/session.h"
 #include "platform/user/user.h"
 
 namespace {
 
-// The smallest window the desktop lets the user drag, as on the original platform.
+// The smallest window the desktop lets the user drag, as on Windows.
 constexpr int kMinTrackWidth = 112;
 constexpr int kMinTrackHeight = 27;
 
@@ -191,9 +193,11 @@ int TForm::ShowModal() {
   try {
     Show();
     Activate();
+    // The end of the program or of the session cancels the window, also one shown after it.
+    const auto ending = [] { return Application->Terminated() || SessionEnded(); };
     do {
-      Application->HandleMessage();
-      if (Application->Terminated())
+      if (!ending()) Application->HandleMessage();
+      if (ending())
         modalResult_ = mrCancel;
       else if (modalResult_ != mrNone)
         CloseModal();
@@ -292,6 +296,8 @@ void TForm::DefaultHandler(TMessage& message) {
         case SC_MINIMIZE: SetWindowState(wsMinimized); break;
         case SC_MAXIMIZE: SetWindowState(wsMaximized); break;
         case SC_RESTORE: SetWindowState(wsNormal); break;
+        case SC_MOVE: qt_bridge::StartWindowMoveOrSize(Handle(), false); break;
+        case SC_SIZE: qt_bridge::StartWindowMoveOrSize(Handle(), true); break;
         case SC_KEYMENU: {
           const TPoint origin = ClientOrigin();
           ShowSystemMenu(origin.X, origin.Y);
@@ -334,6 +340,9 @@ void TForm::PeerCloseRequested() {
 }
 
 void TForm::ShowSystemMenu(int screenX, int screenY) {
+  if (!(borderIcons_ & biSystemMenu) || borderStyle_ == bsNone) return;
+  GetSystemMenu(Handle(), FALSE);  // every window with a system menu has the standard entries
+  EnableStandardEntries(Handle());
   qt_bridge::ShowSystemMenu(Handle(), screenX, screenY);
 }
 

@@ -21,6 +21,9 @@ TRect ScreenRect();
 void SetOverrideCursor(TCursor cursor);
 // Pops up the form's own system menu (the entries of GetSystemMenu) at a screen position.
 void ShowSystemMenu(HWND form, int x, int y);
+// Hands the form's window to the window manager to be moved, or sized at its lower right corner,
+// with the mouse or the arrow keys.
+void StartWindowMoveOrSize(HWND form, bool size);
 // The form whose window has the input focus, or null.
 class TForm* FocusedForm();
 

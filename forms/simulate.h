@@ -17,8 +17,8 @@ enum TSimKey { skReturn, skEscape, skSpace, skTab, skLeft, skRight, skUp, skDown
 // A key press and release on the form's window (to its focused control), with Alt if asked.
 void SimulateKey(TForm* form, TSimKey key, bool alt = false);
 // Chooses the entry with this text in the popup menu that is open; false when none is open or
-// it has no such entry.
-bool ChooseFromOpenMenu(const std::string& text);
+// it has no such entry. Without settle, only the click itself is handled, nothing it queued.
+bool ChooseFromOpenMenu(const std::string& text, bool settle = true);
 // The texts of the entries of the open popup menu ("-" for separators); empty when none is open.
 std::string OpenMenuEntries();
 // Resizes the form's window as dragging its border would.

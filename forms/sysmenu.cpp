@@ -4,6 +4,7 @@
 
 #include "forms/forms.h"
 #include "forms/sysmenu_internal.h"
+#include "platform/user/messages.h"
 
 namespace {
 
@@ -40,6 +41,19 @@ SystemMenuEntry MakeEntry(UINT flags, UINT_PTR id, const char* text) {
   return e;
 }
 
+// The entries every window's menu starts with, as on the German desktop.
+std::vector<SystemMenuEntry> StandardEntries() {
+  return {{SC_RESTORE, "&Wiederherstellen", 0}, {SC_MOVE, "&Verschieben", 0},
+          {SC_SIZE, "&Größe ändern", 0},        {SC_MINIMIZE, "Mi&nimieren", 0},
+          {SC_MAXIMIZE, "Ma&ximieren", 0},      {0, "", MF_SEPARATOR},
+          {SC_CLOSE, "&Schließen\tAlt+F4", 0}};
+}
+
+void Enable(HMENU menu, UINT command, bool enabled) {
+  if (SystemMenuEntry* e = FindEntry(menu, command, MF_BYCOMMAND))
+    e->flags = (e->flags & ~(MF_GRAYED | MF_DISABLED)) | (enabled ? 0 : MF_GRAYED);
+}
+
 }  // namespace
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
@@ -49,7 +63,7 @@ HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
     Menus().erase(menu);
     return 0;
   }
-  Menus().try_emplace(menu);
+  if (Menus().try_emplace(menu, StandardEntries()).second) EnableStandardEntries(hwnd);
   return menu;
 }
 
@@ -101,3 +115,21 @@ std::vector<SystemMenuEntry> SystemMenuEntries(HWND form) {
 }
 
 void DropSystemMenu(HWND form) { Menus().erase(kMenuBase + form); }
+
+void EnableStandardEntries(HWND hwnd) {
+  const auto* form = dynamic_cast<TForm*>(FindControl(hwnd));
+  const HMENU menu = kMenuBase + hwnd;
+  if (!form || !Find(menu)) return;
+  const TFormBorderStyle border = form->BorderStyle();
+  const bool sizeable = border == bsSizeable || border == bsSizeToolWin;
+  // Dialog and tool-window frames have no minimise and maximise boxes.
+  const bool boxes = (form->BorderIcons() & biSystemMenu) && border != bsDialog &&
+                     border != bsToolWindow && border != bsSizeToolWin;
+  const bool minimized = form->WindowState() == wsMinimized;
+  const bool maximized = form->WindowState() == wsMaximized;
+  Enable(menu, SC_RESTORE, minimized || maximized);
+  Enable(menu, SC_MOVE, !maximized);
+  Enable(menu, SC_SIZE, sizeable && !minimized && !maximized);
+  Enable(menu, SC_MINIMIZE, boxes && (form->BorderIcons() & biMinimize) && !minimized);
+  Enable(menu, SC_MAXIMIZE, boxes && (form->BorderIcons() & biMaximize) && !maximized);
+}

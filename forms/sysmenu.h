@@ -19,7 +19,9 @@ inline constexpr UINT MF_CHECKED = 0x0008;
 inline constexpr UINT MF_BYPOSITION = 0x0400;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
 
-// The system menu of a form's window; revert TRUE empties it and returns 0.
+// The system menu of a form's window: the standard entries (restore, move, size, minimise,
+// maximise, close), then what the program appends. Revert TRUE drops the program's entries and
+// returns 0.
 HMENU GetSystemMenu(HWND hwnd, BOOL revert);
 BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, const char* text);
 // Replaces the entry found by command id (MF_BYCOMMAND) or by position (MF_BYPOSITION).

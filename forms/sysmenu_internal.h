@@ -14,3 +14,6 @@ struct SystemMenuEntry {
 std::vector<SystemMenuEntry> SystemMenuEntries(HWND form);
 // Forgets the menu of a window that goes away.
 void DropSystemMenu(HWND form);
+// Enables the standard entries as the window's border and state allow; done before the menu
+// is shown.
+void EnableStandardEntries(HWND form);

@@ -10,7 +10,7 @@ int RunUninstaller(const TBuildValues& build) {
   if (!ConfirmRemoval(build)) return 0;
   if (!DeleteDriverModule(build)) return 1;
   Application->CreateForm(frmMain, build);
-  // Shown, the window takes the focus as on the original platform, with or without a window
+  // Shown, the window takes the focus as on Windows, with or without a window
   // manager to hand it over; its activation starts the removal.
   frmMain->Show();
   frmMain->Activate();

@@ -9,16 +9,24 @@
 
 namespace {
 
-bool KeyExists(HKEY root, const std::string& path) {
+// Only "not found" means absent: any other answer of the registry (a damaged or unreadable
+// database) stops the removal with the key's error, so that nothing is reported as removed.
+bool Found(const TBuildValues& build, LONG result, const std::string& path) {
+  if (result == ERROR_SUCCESS) return true;
+  if (result == ERROR_FILE_NOT_FOUND) return false;
+  throw ERemoveError(build.Product, ERemoveError::RegistryEntry, path);
+}
+
+bool KeyExists(const TBuildValues& build, HKEY root, const std::string& path) {
   HKEY key = 0;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (!Found(build, RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key), path)) return false;
   RegCloseKey(key);
   return true;
 }
 
 // A key that is there but cannot be deleted stops the removal.
 void DeleteKeyIfExists(const TBuildValues& build, HKEY root, const std::string& path) {
-  if (KeyExists(root, path) && RegDeleteTreeA(root, path.c_str()) != ERROR_SUCCESS) {
+  if (KeyExists(build, root, path) && RegDeleteTreeA(root, path.c_str()) != ERROR_SUCCESS) {
     throw ERemoveError(build.Product, ERemoveError::RegistryEntry, path);
   }
 }
@@ -30,28 +38,33 @@ void DeletePciDeviceKeys(const TBuildValues& build) {
   }
 }
 
-// A value that cannot be deleted (usually because it is not there) is passed over.
+// A value that is not there is passed over.
 void DeleteRunValues(const TBuildValues& build) {
   HKEY run = 0;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS, nullptr, &run, nullptr) != ERROR_SUCCESS) {
-    return;
+  const LONG opened = RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                      KEY_ALL_ACCESS, nullptr, &run, nullptr);
+  if (!Found(build, opened, RunKey)) return;
+  try {
+    for (const auto& name : build.RunValues) Found(build, RegDeleteValueA(run, name.c_str()), RunKey);
+  } catch (...) {
+    RegCloseKey(run);
+    throw;
   }
-  for (const auto& name : build.RunValues) RegDeleteValueA(run, name.c_str());
   RegCloseKey(run);
 }
 
-std::vector<std::string> SubkeyNames(HKEY root, const std::string& path) {
+std::vector<std::string> SubkeyNames(const TBuildValues& build, HKEY root, const std::string& path) {
   std::vector<std::string> names;
   HKEY key = 0;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+  if (!Found(build, RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key), path)) return names;
   DWORD longest = 0;
   RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr,
                    nullptr, nullptr, nullptr);
   std::vector<char> buf(longest + 1);
+  LONG rc = ERROR_SUCCESS;
   for (DWORD index = 0;;) {
     DWORD size = static_cast<DWORD>(buf.size());
-    const LONG rc = RegEnumKeyExA(key, index, buf.data(), &size, nullptr, nullptr, nullptr, nullptr);
+    rc = RegEnumKeyExA(key, index, buf.data(), &size, nullptr, nullptr, nullptr, nullptr);
     if (rc == ERROR_MORE_DATA) {  // a longer name came in meanwhile
       buf.resize(buf.size() * 2);
       continue;
@@ -61,34 +74,34 @@ std::vector<std::string> SubkeyNames(HKEY root, const std::string& path) {
     ++index;
   }
   RegCloseKey(key);
+  if (rc != ERROR_NO_MORE_ITEMS) throw ERemoveError(build.Product, ERemoveError::RegistryEntry, path);
   return names;
 }
 
 // The entry's string value; empty when it is missing or not a string.
-std::string ReadString(HKEY root, const std::string& path, const char* name) {
+std::string ReadString(const TBuildValues& build, HKEY root, const std::string& path, const char* name) {
   HKEY key = 0;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  if (!Found(build, RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key), path)) return {};
   DWORD type = REG_NONE;
   DWORD size = 0;
   std::string text;
-  if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
-      (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
+  LONG rc = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+  if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
     std::vector<char> buf(size);
-    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) ==
-        ERROR_SUCCESS) {
-      text.assign(buf.data(), strnlen(buf.data(), buf.size()));
-    }
+    rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
+    if (rc == ERROR_SUCCESS) text.assign(buf.data(), strnlen(buf.data(), buf.size()));
   }
   RegCloseKey(key);
+  Found(build, rc, path);
   return text;
 }
 
 // Each wave resource of the driver points at its driver key; both go.
 void DeleteWaveResources(const TBuildValues& build) {
-  for (const auto& name : SubkeyNames(HKEY_LOCAL_MACHINE, WaveResourcesKey)) {
+  for (const auto& name : SubkeyNames(build, HKEY_LOCAL_MACHINE, WaveResourcesKey)) {
     if (!ContainsName(name, DriverModuleFile)) continue;
     const std::string entry = std::string(WaveResourcesKey) + "\\" + name;
-    const std::string softwareKey = ReadString(HKEY_LOCAL_MACHINE, entry, SoftwareKeyValue);
+    const std::string softwareKey = ReadString(build, HKEY_LOCAL_MACHINE, entry, SoftwareKeyValue);
     if (!softwareKey.empty()) DeleteKeyIfExists(build, HKEY_LOCAL_MACHINE, softwareKey);
     DeleteKeyIfExists(build, HKEY_LOCAL_MACHINE, entry);  // gone already if it lay below that key
   }

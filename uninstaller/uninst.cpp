@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "forms/display.h"
 #include "uninstaller/program.h"
 #include "uninstaller/versionblock.h"
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
   if (argc > 1) {
     std::fprintf(stderr, "usage: %s [--version]\n", build.VersionBlock.InternalName.c_str());
     return 2;
+  }
+  if (const auto missing = MissingDisplay()) {
+    std::fprintf(stderr, "%s: %s\n", build.VersionBlock.InternalName.c_str(), missing->c_str());
+    return 1;
   }
   return RunUninstaller(build);
 }

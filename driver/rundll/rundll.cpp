@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
   const auto path = FindNoCase(machine::SystemDir(), moduleName);
   if (!path) return Fail("module " + moduleName + " not found in " + machine::SystemDir().string());
-  FileInUse hold(*path);  // a loaded module is in use, as on the original platform
+  FileInUse hold(*path);  // a loaded module is in use: nobody may delete it
   void* module = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) return Fail("module " + moduleName + " cannot be loaded: " + dlerror());
   auto entry = reinterpret_cast<RundllEntry>(dlsym(module, entryName.c_str()));

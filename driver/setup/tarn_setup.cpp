@@ -47,6 +47,18 @@ int Status(const tarnsetup::Options& options) {
   return present == 0 ? 3 : 1;
 }
 
+// Only an installation makes a new machine; any other command needs an existing one.
+bool UseRoot(const std::string& command, const char* root) {
+  if (command == "install") {
+    machine::SetRoot(root);
+    return true;
+  }
+  std::string error;
+  if (machine::SetExistingRoot(root, &error)) return true;
+  std::fprintf(stderr, "tarn-setup: %s\n", error.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +81,7 @@ int main(int argc, char** argv) {
       if (line != "tarn" && line != "corvo") return Usage();
       options.line = line == "corvo" ? tarnsetup::Line::Corvo : tarnsetup::Line::Tarn;
     } else if (arg == "--root" && hasValue) {
-      machine::SetRoot(argv[++i]);
+      if (!UseRoot(command, argv[++i])) return 1;
     } else {
       return Usage();
     }

@@ -27,9 +27,13 @@ int main(int argc, char** argv) {
     if (arg == "--json") {
       json = true;
     } else if (arg == "--root" && i + 1 < argc) {
+      std::string error;
+      if (!machine::SetExistingRoot(argv[++i], &error)) {
+        std::cerr << "tarnctl: " << error << "\n";
+        return 1;
+      }
       // The service that tarnctl may start finds the machine the same way.
-      setenv("TARN_ROOT", argv[++i], 1);
-      machine::SetRoot(argv[i]);
+      setenv("TARN_ROOT", argv[i], 1);
     } else if (arg == "--root" || arg == "--help" || arg == "-h") {
       PrintUsage();
       return 2;

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Values longer than this are cut, as by the original class.
+// Values longer than this are cut: the buffer the profile functions fill is this big.
 constexpr DWORD kValueBuffer = 2048;
 
 // Reads a double-zero-terminated list, growing the buffer until it fits.

@@ -68,6 +68,11 @@ class FormPeer : public QtPeer {
     QObject::connect(shortcut, &QShortcut::activated, [form] {
       RunGuarded(form, [form] { form->Perform(WM_SYSCOMMAND, SC_KEYMENU, ' '); });
     });
+    // Alt+F4 closes, as the menu's close entry says; a window manager that takes the key itself
+    // asks the window to close, which ends in the same command.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), widget);
+    QObject::connect(closeKey, &QShortcut::activated,
+                     [form] { PostMessageA(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); });
     return peer;
   }
 
@@ -151,7 +156,7 @@ class FormPeer : public QtPeer {
     ApplyBounds();
     ShowInState();
     UpdateFrame();
-    // Shown, a window takes the focus, as on the original platform; also without a window
+    // Shown, a window takes the focus, as on Windows; also without a window
     // manager to hand it over.
     if (appearing && form_->WindowState() != wsMinimized) Focus();
   }
@@ -185,7 +190,12 @@ class FormPeer : public QtPeer {
   void ShowInState() {
     QWidget* w = Widget();
     switch (form_->WindowState()) {
-      case wsMinimized: w->showMinimized(); break;
+      case wsMinimized:
+        // Minimised alone: a window manager asked for maximised and minimised at once may keep
+        // the window maximised and shown.
+        w->setWindowState(Qt::WindowMinimized);
+        w->show();
+        break;
       case wsMaximized: {
         // Where and how large the form says a maximised window is (outer values).
         const MINMAXINFO& limits = form_->AppliedLimits();
@@ -221,7 +231,9 @@ class FormPeer : public QtPeer {
     }
     w->setWindowIcon(form_->Icon() ? IconForName(IconName(form_->Icon())) : QIcon());
     if (w->isVisible()) {
-      ApplyBounds();
+      // Bounds are those of the normal window; moving a maximised one would end its state
+      // before it can be minimised.
+      if (form_->WindowState() == wsNormal) ApplyBounds();
       ShowInState();
     }
   }
@@ -297,6 +309,16 @@ void ShowSystemMenu(HWND form, int x, int y) {
     QObject::connect(action, &QAction::triggered, [form, id] { PostMessageA(form, WM_SYSCOMMAND, id, 0); });
   }
   openSystemMenu->popup(QPoint(x, y));
+}
+
+void StartWindowMoveOrSize(HWND form, bool size) {
+  QWidget* w = WidgetOf(FindControl(form));
+  QWindow* window = w ? w->windowHandle() : nullptr;
+  if (!window || !w->isVisible()) return;
+  if (size)
+    window->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+  else
+    window->startSystemMove();
 }
 
 TForm* FocusedForm() {

@@ -2,12 +2,26 @@
 #include "forms/qt/msgbox_peer.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <vector>
 
 #include "forms/forms.h"
 #include "forms/qt/qt_peer.h"
 
 namespace {
+
+// The boxes open now, the innermost last.
+std::vector<QPointer<QMessageBox>>& OpenBoxes() {
+  static std::vector<QPointer<QMessageBox>> boxes;
+  return boxes;
+}
+
+void CloseOpenBoxes() {
+  for (const QPointer<QMessageBox>& box : OpenBoxes()) {
+    if (box) box->done(QDialog::Rejected);
+  }
+}
 
 QMessageBox::Icon IconOf(UINT flags) {
   switch (flags & MB_ICONMASK) {
@@ -19,10 +33,17 @@ QMessageBox::Icon IconOf(UINT flags) {
   }
 }
 
+// A box is centred on its owner's window; on the screen when the owner is not shown (the
+// hidden main window, a window not opened yet).
+QWidget* ShownOwner(HWND owner) {
+  QWidget* widget = WidgetOf(FindControl(owner));
+  return widget && widget->isVisible() ? widget : nullptr;
+}
+
 int ShowBox(const MessageBoxRequest& request) {
   QMessageBox box(IconOf(request.flags), QString::fromStdString(request.caption),
                   QString::fromStdString(request.text), QMessageBox::NoButton,
-                  WidgetOf(FindControl(request.owner)));
+                  ShownOwner(request.owner));
   box.setWindowModality(Qt::ApplicationModal);
   QList<QPushButton*> buttons;
   switch (request.flags & MB_TYPEMASK) {
@@ -40,7 +61,9 @@ int ShowBox(const MessageBoxRequest& request) {
   }
   const bool second = (request.flags & MB_DEFMASK) == MB_DEFBUTTON2 && buttons.size() > 1;
   box.setDefaultButton(buttons[second ? 1 : 0]);
+  OpenBoxes().push_back(&box);
   box.exec();
+  OpenBoxes().pop_back();
   switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;
@@ -52,4 +75,7 @@ int ShowBox(const MessageBoxRequest& request) {
 
 }  // namespace
 
-void InstallMessageBoxPeer() { SetMessageBoxPeer(ShowBox); }
+void InstallMessageBoxPeer() {
+  SetMessageBoxPeer(ShowBox);
+  SetMessageBoxCloser(CloseOpenBoxes);
+}

@@ -174,7 +174,7 @@ class TrackBarPeer : public NativePeer<TTrackBar, QSlider> {
     switch (prop) {
       case TPeerProp::Look:
         w_->setOrientation(c_->Orientation() == trHorizontal ? Qt::Horizontal : Qt::Vertical);
-        // The original's vertical bar has its minimum at the top.
+        // A vertical track bar has its minimum at the top.
         w_->setInvertedAppearance(c_->Orientation() == trVertical);
         w_->setInvertedControls(c_->Orientation() == trVertical);
         w_->setRange(c_->Min(), c_->Max());

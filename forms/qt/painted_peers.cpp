@@ -21,7 +21,7 @@ int TextFlags(TAlignment alignment) {
   }
 }
 
-// Text as the original draws a disabled caption: white, and grey one pixel up and left of it.
+// A disabled caption looks engraved: white, and grey one pixel up and left of it.
 void DrawCaption(QPainter& p, const QRect& rect, int flags, const QString& text, const TControl* c) {
   if (c->EnabledInTree()) {
     p.setPen(ToQColor(c->Font()->Color()));
@@ -223,7 +223,7 @@ void PaintSpeedButton(QPainter& p, const TSpeedButton* button, const QWidget* wi
   const bool sunken = button->Down() || button->Pressed();
   const bool hot = widget->underMouse() && button->EnabledInTree();
   if (button->Down() && !button->Pressed()) {
-    // A button held down shows a lighter face, as the original's dithered one does.
+    // A button held down shows a lighter face than a raised one.
     p.fillRect(rect, ToQColor(cl3DLight));
   } else {
     p.fillRect(rect, ToQColor(button->Color()));

@@ -1,10 +1,51 @@
 #include "forms/render.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QWidget>
 
 #include "forms/forms.h"
 #include "forms/qt/qt_peer.h"
+
+namespace {
+
+// The advance of the caption as laid out: "&" marks the accelerator, "&&" stands for "&".
+int CaptionWidth(const QWidget* widget, const QString& caption) {
+  QString shown;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    shown += caption[i];
+  }
+  return widget->fontMetrics().horizontalAdvance(shown);
+}
+
+// The width a caption may take in its control; -1 for widgets that show no caption of ours.
+int CaptionRoom(const QWidget* widget) {
+  const QStyle* style = widget->style();
+  if (qobject_cast<const QCheckBox*>(widget))
+    return widget->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) -
+           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget);
+  if (qobject_cast<const QRadioButton*>(widget))
+    return widget->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, widget) -
+           style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, widget);
+  if (qobject_cast<const QPushButton*>(widget))
+    return widget->width() - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
+  if (const auto* label = qobject_cast<const QLabel*>(widget))
+    return label->wordWrap() || label->text().isEmpty() ? -1 : widget->width();
+  return -1;
+}
+
+QString Caption(const QWidget* widget) {
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+  if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+  return {};
+}
+
+}  // namespace
 
 bool RenderToPng(TForm* form, const std::string& path) {
   form->AfterConstruction();
@@ -12,4 +53,21 @@ bool RenderToPng(TForm* form, const std::string& path) {
   if (!widget) return false;
   widget->ensurePolished();
   return widget->grab().save(QString::fromStdString(path), "PNG");
+}
+
+std::vector<std::string> ClippedCaptions(TForm* form) {
+  form->AfterConstruction();
+  QWidget* top = WidgetOf(form);
+  if (!top) return {};
+  std::vector<std::string> clipped;
+  for (QWidget* widget : top->findChildren<QWidget*>()) {
+    widget->ensurePolished();
+    const int room = CaptionRoom(widget);
+    const QString caption = Caption(widget);
+    if (room < 0 || caption.isEmpty()) continue;
+    const int width = CaptionWidth(widget, caption);
+    if (width > room)
+      clipped.push_back(caption.toStdString() + " (" + std::to_string(width) + " > " + std::to_string(room) + ")");
+  }
+  return clipped;
 }

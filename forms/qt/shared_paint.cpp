@@ -73,7 +73,7 @@ void QtCanvasTarget::Rectangle(const TRect& rect, const TPen& pen, const TBrush&
   } else {
     painter_.setBrush(SharedBrush(brush.Color()));
   }
-  // The outline lies inside the rectangle, as the original draws it.
+  // The outline lies inside the rectangle, so that a wide pen does not grow the shape.
   const int inset = penWidth / 2;
   painter_.drawRect(QRect(rect.Left + inset, rect.Top + inset, rect.Width() - penWidth,
                           rect.Height() - penWidth));

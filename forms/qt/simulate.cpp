@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QWindow>
 
@@ -75,14 +76,19 @@ void SimulateKey(TForm* form, TSimKey key, bool alt) {
 
 static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
 
-bool ChooseFromOpenMenu(const std::string& text) {
+bool ChooseFromOpenMenu(const std::string& text, bool settle) {
   QMenu* menu = OpenMenu();
   if (!menu) return false;
   for (QAction* action : menu->actions()) {
     if (action->isSeparator() || action->text().toStdString() != text) continue;
-    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                      menu->actionGeometry(action).center());
-    Settle();
+    // Straight to the menu, so that nothing runs after the click unless asked to settle.
+    const QPoint at = menu->actionGeometry(action).center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent event(type, at, menu->mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(menu, &event);
+    }
+    if (settle) Settle();
     return true;
   }
   return false;

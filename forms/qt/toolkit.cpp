@@ -5,9 +5,9 @@
 #include <QPalette>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QStyleFactory>
 
 #include "forms/forms.h"
+#include "forms/qt/classic_style.h"
 #include "forms/qt/msgbox_peer.h"
 #include "forms/qt/qt_peer.h"
 #include "forms/qt/tray_peer.h"
@@ -71,7 +71,7 @@ bool StartToolkit() {
   static char* argv[] = {name, nullptr};
   // The application object lives until the process ends.
   auto* app = new QApplication(argc, argv);
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setStyle(CreateClassicStyle());
   QApplication::setPalette(ClassicPalette());
   SubstituteFonts();
   QFont font("MS Sans Serif");

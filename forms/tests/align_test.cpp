@@ -1,4 +1,5 @@
-// Alignment: top, bottom, client and none, as the original lays them out.
+// Alignment: top, bottom, client and none, each control taking its edge of the room the earlier
+// ones left.
 #include <gtest/gtest.h>
 
 #include "forms/extctrls.h"

@@ -222,7 +222,7 @@ TEST_F(EventsTest, PageControlFiresChangingAndChangeOnlyOnTheUsersChoice) {
   }
 }
 
-TEST_F(EventsTest, HidingAndDisablingAParentCascadeAsTheOriginalDoes) {
+TEST_F(EventsTest, HidingAndDisablingAParentCascadeToItsChildren) {
   auto* panel = Add<TPanel>(form, "panel", 0, 0);
   auto* box = Add<TCheckBox>(panel, "box", 8, 8);
   Application->ProcessMessages();
@@ -293,6 +293,43 @@ TEST_F(EventsTest, PopupMenuOfAControlOpensOnRightClickAndRunsTheChosenItem) {
   EXPECT_EQ(events, (Events{"Exit.click"}));
   menu->Free();  // the control forgets a menu that goes away
   EXPECT_EQ(panel->PopupMenu(), nullptr);
+}
+
+// The tray's "Open" shows a window whose show handler handles pending messages: the chosen
+// item runs once the menu has handled the click, and it may free the menu.
+TEST_F(EventsTest, AChosenItemRunsAfterTheMenuHasHandledTheClickAndMayFreeTheMenu) {
+  auto* menu = new TPopupMenu(form);
+  bool clickHandled = false;
+  auto* open = new TMenuItem(menu);
+  open->SetCaption("Open");
+  open->OnClick = [&](TObject*) {
+    events.push_back(clickHandled ? "Open after the click" : "Open inside the click");
+    Application->ProcessMessages();
+    FreeAndNil(menu);
+    Application->ProcessMessages();
+  };
+  menu->Items()->Add(open);
+  menu->Popup(40, 40);
+  ASSERT_TRUE(menu->IsOpen());
+  ASSERT_TRUE(ChooseFromOpenMenu("Open", false));
+  clickHandled = true;
+  EXPECT_TRUE(events.empty());
+  Application->ProcessMessages();
+  EXPECT_EQ(events, (Events{"Open after the click"}));
+  EXPECT_EQ(menu, nullptr);
+}
+
+TEST_F(EventsTest, AChoiceWhoseMenuWasFreedBeforeItRunsIsDropped) {
+  auto* menu = new TPopupMenu(form);
+  auto* item = new TMenuItem(menu);
+  item->SetCaption("Exit");
+  item->OnClick = [&](TObject*) { events.push_back("Exit.click"); };
+  menu->Items()->Add(item);
+  menu->Popup(40, 40);
+  ASSERT_TRUE(ChooseFromOpenMenu("Exit", false));
+  menu->Free();
+  Application->ProcessMessages();
+  EXPECT_TRUE(events.empty());
 }
 
 TEST_F(EventsTest, AutoSizedLabelsFitTheirTextAndKeepTheirAnchoredEdge) {

@@ -20,6 +20,10 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+constexpr int kStandardEntries = 7;
+const std::string kStandardMenu =
+    "&Wiederherstellen|&Verschieben|&Größe ändern|Mi&nimieren|Ma&ximieren|-|&Schließen\tAlt+F4";
+
 class TJournalForm : public TTestForm {
  public:
   TJournalForm(TComponent* owner, Events* journal) : TTestForm(owner), journal_(journal) {
@@ -226,13 +230,13 @@ TEST_F(FormTest, SystemMenuEntriesArriveAsSysCommandWithTheirIdentifier) {
   AppendMenuA(menu, MF_STRING | MF_CHECKED, 0x1234, " Tips anzeigen");
   AppendMenuA(menu, MF_STRING, 0x2345, " Info...");
   ModifyMenuA(menu, 0x1234, MF_BYCOMMAND | MF_UNCHECKED, 0x1234, " Tips anzeigen");
-  EXPECT_EQ(GetMenuItemCount(menu), 3);
+  EXPECT_EQ(GetMenuItemCount(menu), kStandardEntries + 3);
   EXPECT_EQ(GetMenuState(menu, 0x1234, MF_BYCOMMAND) & MF_CHECKED, 0u);
   CheckMenuItem(menu, 0x1234, MF_BYCOMMAND | MF_CHECKED);
 
   // A right click on the panel, which takes no right click, opens the form's menu.
   SimulateClick(panel, 150, 150, mbRight);
-  EXPECT_EQ(OpenMenuEntries(), " Tips anzeigen[x]| Info...");
+  EXPECT_EQ(OpenMenuEntries(), kStandardMenu + "|-| Tips anzeigen[x]| Info...");
   ASSERT_TRUE(ChooseFromOpenMenu(" Info..."));
   Application->ProcessMessages();
   EXPECT_EQ(commands, (std::vector<WPARAM>{0x2345}));
@@ -248,7 +252,75 @@ TEST_F(FormTest, SystemMenuEntriesArriveAsSysCommandWithTheirIdentifier) {
   EXPECT_EQ(commands.back(), 0x1234u);
 
   GetSystemMenu(form->Handle(), 1);
-  EXPECT_EQ(GetMenuItemCount(GetSystemMenu(form->Handle(), 0)), 0);
+  EXPECT_EQ(GetMenuItemCount(GetSystemMenu(form->Handle(), 0)), kStandardEntries);
+}
+
+// The standard entries as the border and the state allow them: restore, move, size, minimise,
+// maximise, close; "+" enabled, "-" grey.
+TEST_F(FormTest, SystemMenuEnablesTheStandardEntriesAsTheBorderAndStateAllow) {
+  struct Case {
+    TFormBorderStyle border;
+    TBorderIcons icons;
+    TWindowState state;
+    const char* enabled;
+  };
+  const TBorderIcons all = biSystemMenu | biMinimize | biMaximize;
+  const Case cases[] = {
+      {bsSizeable, all, wsNormal, "-+++++"},   {bsSizeable, all, wsMaximized, "+--+-+"},
+      {bsSizeable, all, wsMinimized, "++--++"}, {bsSingle, all, wsNormal, "-+-+++"},
+      {bsDialog, all, wsNormal, "-+---+"},      {bsSizeable, biSystemMenu, wsNormal, "-++--+"},
+      {bsSizeToolWin, all, wsNormal, "-++--+"},
+  };
+  const UINT commands[] = {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE};
+  for (const Case& c : cases) {
+    auto* form = NewForm<TTestForm>(Application);
+    form->SetBorderStyle(c.border);
+    form->SetBorderIcons(c.icons);
+    form->Show();
+    form->SetWindowState(c.state);
+    const HMENU menu = GetSystemMenu(form->Handle(), FALSE);
+    form->ShowSystemMenu(120, 120);
+    std::string enabled;
+    for (UINT command : commands)
+      enabled += GetMenuState(menu, command, MF_BYCOMMAND) & MF_GRAYED ? '-' : '+';
+    EXPECT_EQ(enabled, c.enabled) << c.border << " " << c.icons << " " << c.state;
+    form->Free();
+  }
+}
+
+TEST_F(FormTest, StandardSystemMenuEntriesMinimiseRestoreMaximiseAndClose) {
+  auto* form = NewForm<TJournalForm>(Application, &journal);
+  form->SetMessageHandler(WM_GETMINMAXINFO, [](TMessage& m) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
+    info->ptMaxSize = {151, 124};
+    info->ptMaxPosition = {0, 0};
+    info->ptMaxTrackSize = {151, 124};
+  });
+  std::vector<WPARAM> commands;
+  form->SetMessageHandler(WM_SYSCOMMAND, [&](TMessage& m) {
+    commands.push_back(m.WParam);
+    form->DefaultHandler(m);
+  });
+  form->Show();
+  auto choose = [&](const std::string& entry) {
+    form->ShowSystemMenu(120, 120);
+    ASSERT_TRUE(ChooseFromOpenMenu(entry)) << entry << " in " << OpenMenuEntries();
+    Application->ProcessMessages();
+  };
+  choose("Mi&nimieren");
+  EXPECT_EQ(form->WindowState(), wsMinimized);
+  choose("&Wiederherstellen");
+  EXPECT_EQ(form->WindowState(), wsNormal);
+  EXPECT_TRUE(WidgetVisible(form));
+  choose("Ma&ximieren");
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  EXPECT_EQ(form->Left(), 0);
+  EXPECT_EQ(form->Width(), 151);
+  EXPECT_EQ(form->Height(), 124);
+  choose("&Schließen\tAlt+F4");
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(commands, (std::vector<WPARAM>{SC_MINIMIZE, SC_RESTORE, SC_MAXIMIZE, SC_CLOSE}));
+  EXPECT_EQ(journal.back(), "hide");
 }
 
 TEST_F(FormTest, SizeLimitsTheFormAnswersHoldForTheRealWindow) {

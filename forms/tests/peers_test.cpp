@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSystemTrayIcon>
@@ -16,6 +17,7 @@
 #include "forms/tests/forms_fixture.h"
 #include "platform/shell/shell.h"
 #include "platform/user/msgbox.h"
+#include "platform/user/session.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -26,7 +28,17 @@ struct SeenBox {
   QString title, text, defaultButton;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
+  bool buttonIcons = false;
+  QPoint centre;
 };
+
+SeenBox Look(QMessageBox* box) {
+  SeenBox seen{box->windowTitle(), box->text(), box->defaultButton()->text(), box->icon(),
+               static_cast<int>(box->buttons().size())};
+  for (QAbstractButton* b : box->buttons()) seen.buttonIcons = seen.buttonIcons || !b->icon().isNull();
+  seen.centre = box->geometry().center();
+  return seen;
+}
 
 }  // namespace
 
@@ -53,8 +65,7 @@ TEST_F(PeersTest, MessageBoxesShowTextCaptionIconAndButtonsAndKeepTheQueueMoving
     if (msg != WM_USER) return 0;
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box) return 0;
-    seen = {box->windowTitle(), box->text(), box->defaultButton()->text(), box->icon(),
-            static_cast<int>(box->buttons().size())};
+    seen = Look(box);
     for (QAbstractButton* b : box->buttons()) {
       if (b->text() == press) b->click();
     }
@@ -70,7 +81,65 @@ TEST_F(PeersTest, MessageBoxesShowTextCaptionIconAndButtonsAndKeepTheQueueMoving
     EXPECT_EQ(seen.icon, c.icon);
     EXPECT_EQ(seen.buttons, c.buttons);
     EXPECT_EQ(seen.defaultButton, c.defaultButton);
+    EXPECT_FALSE(seen.buttonIcons) << "plain buttons, as on the desktop the boxes were made for";
   }
+  DestroyWindow(helper);
+  SetMessageBoxPeer(recorder);
+}
+
+TEST_F(PeersTest, MessageBoxesAreCentredOnAShownOwnerElseOnTheScreen) {
+  const MessageBoxPeer recorder = SetMessageBoxPeer(nullptr);
+  InstallMessageBoxPeer();
+  auto* owner = NewForm<TTestForm>(Application);
+  owner->SetBounds(20, 30, 400, 300);
+  SeenBox seen;
+  const HWND helper = CreateWindowHandle([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg != WM_USER) return 0;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      seen = Look(box);
+      box->defaultButton()->click();
+    }
+    return 0;
+  }, false);
+  const QPoint screenCentre = QApplication::primaryScreen()->geometry().center();
+  for (bool shown : {false, true}) {
+    owner->SetVisible(shown);
+    Application->ProcessMessages();
+    PostMessageA(helper, WM_USER, 0, 0);
+    MessageBoxA(owner->Handle(), "Tarn 8 Midi Treiber konnte nicht geöffnet werden.", "Fehler", MB_OK);
+    const QPoint expected = shown ? WidgetOf(owner)->geometry().center() : screenCentre;
+    EXPECT_LE((seen.centre - expected).manhattanLength(), 2) << "owner shown: " << shown;
+  }
+  DestroyWindow(helper);
+  SetMessageBoxPeer(recorder);
+}
+
+// SIGTERM or a log-off while a box is open in a modal window: the box closes as its Cancel, then
+// the window as cancelled, and nothing waits for a person.
+TEST_F(PeersTest, TheEndOfTheSessionClosesAnOpenBoxAndTheModalWindowAsCancelled) {
+  const MessageBoxPeer recorder = SetMessageBoxPeer(nullptr);
+  InstallMessageBoxPeer();
+  auto* dialog = NewForm<TTestForm>(Application);
+  int answer = 0;
+  dialog->SetMessageHandler(WM_USER + 1, [&](TMessage&) {
+    answer = MessageBoxA(dialog->Handle(), "Treiber entfernen?", "Warning", MB_YESNO | MB_ICONQUESTION);
+  });
+  bool boxWasOpen = false;
+  const HWND helper = CreateWindowHandle([&](HWND, UINT msg, WPARAM, LPARAM) -> LRESULT {
+    if (msg != WM_USER) return 0;
+    boxWasOpen = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+    BroadcastSystemMessage(WM_ENDSESSION, 1, {});
+    return 0;
+  }, false);
+  PostMessageA(dialog->Handle(), WM_USER + 1, 0, 0);
+  PostMessageA(helper, WM_USER, 0, 0);
+  EXPECT_EQ(dialog->ShowModal(), mrCancel);
+  EXPECT_TRUE(boxWasOpen);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(dialog->Visible());
+  BeginSessionForTests();
+  StopSessionEndpoint();
   DestroyWindow(helper);
   SetMessageBoxPeer(recorder);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "forms/buttons.h"
 #include "forms/comctrls.h"
@@ -128,6 +129,19 @@ TEST_F(RenderTest, SampleDialogRendersAtItsDesignSize) {
   // The dialog's face is the classic grey.
   EXPECT_EQ(image.pixelColor(446, 327), QColor(192, 192, 192));
   EXPECT_FALSE(RenderToPng(form, "/nonexistent-dir/x.png"));
+}
+
+// Check boxes and radio buttons draw a 13-pixel indicator and their text 4 pixels after it, so
+// captions fit the widths the forms were designed with; one too narrow is found.
+TEST_F(RenderTest, CaptionsFitTheDesignWidthsOfTheirControls) {
+  auto* form = NewForm<TSampleForm>(Application);
+  auto* onTop = Make<TCheckBox>(form, form, 8, 6, 129, 17, " Immer im &Vordergrund");
+  onTop->Font()->SetName("Arial");
+  EXPECT_EQ(ClippedCaptions(form), std::vector<std::string>{});
+  onTop->SetWidth(100);
+  const std::vector<std::string> clipped = ClippedCaptions(form);
+  ASSERT_EQ(clipped.size(), 1u);
+  EXPECT_EQ(clipped[0].rfind(" Immer im &Vordergrund (", 0), 0u) << clipped[0];
 }
 
 // The idle loop with a shown form sleeps: (almost) no processor time while nothing happens.

@@ -173,3 +173,12 @@ void SaveFormPlacement(TForm* form, const std::string& keyName, const std::strin
   s.WriteInteger(kHeight, form->Height());
   s.WriteInteger(kHints, form->ShowHint() ? 1 : 0);
 }
+
+void TStoredPlacement::Load() {
+  LoadFormPlacement(form_, keyName_, "", tagMask_, true);
+  loaded_ = true;
+}
+
+void TStoredPlacement::Save() const {
+  if (loaded_) SaveFormPlacement(form_, keyName_, "", tagMask_, true);
+}

@@ -2,6 +2,7 @@
 // HKEY_CURRENT_USER\software\Veltra\<key name>\<window caption + section suffix>.
 #pragma once
 #include <string>
+#include <utility>
 
 #include "forms/forms.h"
 
@@ -17,3 +18,20 @@ void LoadFormPlacement(TForm* form, const std::string& keyName, const std::strin
 // Raises ERegistryException when the registry refuses a value.
 void SaveFormPlacement(TForm* form, const std::string& keyName, const std::string& sectionSuffix,
                        int tagMask, bool withWindowValues);
+
+// One window's placement under its key, with window values. It is saved only once it was
+// loaded in this run: a window that was never shown would store its design values over the
+// placement the person left.
+class TStoredPlacement {
+ public:
+  TStoredPlacement(TForm* form, std::string keyName, int tagMask)
+      : form_(form), keyName_(std::move(keyName)), tagMask_(tagMask) {}
+  void Load();
+  void Save() const;
+
+ private:
+  TForm* form_;
+  std::string keyName_;
+  int tagMask_;
+  bool loaded_ = false;
+};

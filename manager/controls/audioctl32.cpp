@@ -332,7 +332,8 @@ void TLevelMeter::SetTimerEnable(bool enable) {
 void TLevelMeter::SetTimerInterval(WORD interval) {
   if (interval == 0) return;
   timerInterval_ = interval;
-  if (timerEnable_ && timerId_ != 0) {
+  // An enabled timer runs with the new period, also one that was enabled before its window.
+  if (timerEnable_ && Parent()) {
     StopTimer();
     StartTimer();
   }

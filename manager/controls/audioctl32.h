@@ -177,7 +177,8 @@ class TLevelMeter : public TBarGraph {
   // Runs the meter's own tick timer; only started when the meter sits on a window.
   void SetTimerEnable(bool enable);
   WORD TimerInterval() const { return timerInterval_; }
-  // Milliseconds per tick; 0 is refused (it would divide the hold time by zero).
+  // Milliseconds per tick; 0 is refused (it would divide the hold time by zero). An enabled
+  // timer on a window (re)starts with the new period.
   void SetTimerInterval(WORD interval);
   WORD LevelMaxHold = 2000;
 

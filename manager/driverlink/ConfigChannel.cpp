@@ -89,32 +89,32 @@ bool LaunchDriverConfig(const std::string& word, DWORD dataAddress, DWORD flagAd
 }
 
 bool ConfigRequest(int code, void* buffer, DWORD size) {
-  return ConfigRequestWithin(code, buffer, size, kDriverConfigLimit);
+  return ConfigRequestWithin(code, buffer, size) == ConfigOutcome::Answered;
 }
 
-bool ConfigRequestWithin(int code, void* buffer, DWORD size, std::chrono::milliseconds limit) {
+ConfigOutcome ConfigRequestWithin(int code, void* buffer, DWORD size, std::chrono::milliseconds limit) {
   ReleaseEndedRequests();
   const char* word = CommandWord(code);
-  if (word == nullptr || buffer == nullptr) return false;
+  if (word == nullptr || buffer == nullptr) return ConfigOutcome::NotRun;
   Block16 flag(4);
-  if (!flag.valid()) return false;
+  if (!flag.valid()) return ConfigOutcome::NotRun;
   Block16 data(size);
-  if (!data.valid()) return false;
+  if (!data.valid()) return ConfigOutcome::NotRun;
   std::memcpy(data.data(), buffer, size);
 
   HANDLE process = 0;
-  if (!LaunchDriverConfig(word, data.address(), flag.address(), &process)) return false;
+  if (!LaunchDriverConfig(word, data.address(), flag.address(), &process)) return ConfigOutcome::NotRun;
   switch (WaitForFlag(flag, process, limit)) {
     case WaitOutcome::Signalled:
       std::memcpy(buffer, data.data(), size);
       CloseHandle(process);
-      return true;
+      return ConfigOutcome::Answered;
     case WaitOutcome::RundllEnded:
       CloseHandle(process);
-      return false;
+      return ConfigOutcome::NotRun;
     case WaitOutcome::TimedOut:
       g_abandoned.push_back({process, data.Abandon(), flag.Abandon()});
-      return false;
+      return ConfigOutcome::TimedOut;
   }
-  return false;
+  return ConfigOutcome::NotRun;
 }

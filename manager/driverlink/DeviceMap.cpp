@@ -103,6 +103,9 @@ void BuildDeviceMap() {
       return;
     }
     ReadDevnodes();
+  } catch (const EAbort&) {
+    // A card whose devices cannot be opened is no card to work with: the caller finds none.
+    deviceMap.Clear();
   } catch (...) {
     deviceMap.Clear();
     throw;

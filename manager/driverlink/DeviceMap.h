@@ -31,8 +31,8 @@ struct DeviceMap {
 extern DeviceMap deviceMap;
 
 // Finds the card's devices and reads each card's device-node value. A device name that does not
-// follow the naming rule raises its conversion error, a devnode handle that cannot be opened the
-// silent abort; either way the map is left empty and no handle stays open.
+// follow the naming rule raises its conversion error; a devnode handle that cannot be opened
+// leaves the map without cards. Either way the map is left empty and no handle stays open.
 void BuildDeviceMap();
 
 // Raised for a device name that breaks the naming rule.

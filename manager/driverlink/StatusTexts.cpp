@@ -175,10 +175,12 @@ bool ReportDriverState(const ReportContext& context, std::int32_t code) {
   return true;
 }
 
-void ReportDriverUnreachable() {
-  MessageBoxA(0,
-              "Der Tarn 8 Midi Treiber konnte nicht erreicht werden. \r\n"
-              "Das Konfigurationsprogramm des Treibers ließ sich nicht ausführen.\r\n"
-              "Keine Audiofunktionen auf diesem Gerät verfügbar.",
-              kError, MB_OK | MB_ICONERROR);
+void ReportDriverUnreachable(ConfigOutcome outcome) {
+  const char* text = outcome == ConfigOutcome::TimedOut
+                         ? "Der Tarn 8 Midi Treiber hat nicht rechtzeitig geantwortet. \r\n"
+                           "Keine Audiofunktionen auf diesem Gerät verfügbar."
+                         : "Der Tarn 8 Midi Treiber konnte nicht erreicht werden. \r\n"
+                           "Das Konfigurationsprogramm des Treibers ließ sich nicht ausführen.\r\n"
+                           "Keine Audiofunktionen auf diesem Gerät verfügbar.";
+  MessageBoxA(0, text, kError, MB_OK | MB_ICONERROR);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "manager/driverlink/ConfigChannel.h"
 #include "platform/user/msgbox.h"
 
 // The device a failure concerns, with the rate asked for and the rate of the external clock.
@@ -24,5 +25,6 @@ std::optional<MessageBoxRequest> DriverStateMessage(const ReportContext& context
 // has no message.
 bool ReportDriverState(const ReportContext& context, std::int32_t code);
 
-// Shown when the driver's configuration entry could not be run at all.
-void ReportDriverUnreachable();
+// Shown when a configuration request was not answered: its configuration entry could not be run
+// (ConfigOutcome::NotRun), or the driver did not answer in time (ConfigOutcome::TimedOut).
+void ReportDriverUnreachable(ConfigOutcome outcome);

@@ -8,6 +8,7 @@
 #include "manager/shell/Mixctrl.h"
 #include "manager/shell/about.h"
 #include "platform/user/messages.h"
+#include "platform/user/session.h"
 
 bool exitRequested = false;
 HICON mixerIcon = 0;
@@ -30,8 +31,9 @@ NOTIFYICONDATAA TrayIconRecord(HWND window) {
   return tray;
 }
 
+// An end of the session that came before the main window could hear it ends the manager too.
 void RunMessageLoop() {
-  while (!exitRequested && !Application->Terminated()) Application->HandleMessage();
+  while (!exitRequested && !Application->Terminated() && !SessionEnded()) Application->HandleMessage();
 }
 
 }  // namespace
@@ -47,15 +49,16 @@ void CheckDriverStates(const StateArray& states) {
   for (int i = 0; i < 4 && states.CardStates[i] != 0; ++i) ReportDriverState(i + 1, states.CardStates[i]);
 }
 
-void StartManager() {
+int StartManager() {
   StateArray states{};
-  if (!ConfigRequest(CFG_GETSTATES, &states, sizeof states)) {
+  const ConfigOutcome outcome = ConfigRequestWithin(CFG_GETSTATES, &states, sizeof states);
+  if (outcome != ConfigOutcome::Answered) {
     // Nothing was answered, so there is nothing to walk; say so instead of ending silently.
-    ReportDriverUnreachable();
-    return;
+    ReportDriverUnreachable(outcome);
+    return 0;
   }
   CheckDriverStates(states);
-  if (states.DriverState != kReady) return;
+  if (states.DriverState != kReady) return 0;
 
   mixerIcon = LoadIconA("MIXERICON");
   Application->CreateForm(frmMain);
@@ -63,9 +66,15 @@ void StartManager() {
   Application->CreateForm(AboutBox);
 
   const NOTIFYICONDATAA tray = TrayIconRecord(MixControlWnd->Handle());
-  if (!exitRequested && Shell_NotifyIconA(NIM_ADD, &tray)) {
-    RunMessageLoop();
-    Shell_NotifyIconA(NIM_DELETE, &tray);
+  int exitCode = 0;
+  if (!exitRequested) {
+    if (Shell_NotifyIconA(NIM_ADD, &tray)) {
+      RunMessageLoop();
+      Shell_NotifyIconA(NIM_DELETE, &tray);
+    } else {
+      exitCode = kNoNotificationAreaExit;
+    }
   }
   mixerIcon = 0;
+  return exitCode;
 }

@@ -13,8 +13,12 @@ extern HICON mixerIcon;
 // first empty slot. Success and the codes without a message show nothing.
 void CheckDriverStates(const StateArray& states);
 
-// The whole life of the manager; returns when it is to end.
-void StartManager();
+// The manager's exit code when the desktop did not take its icon: it has no notification area.
+inline constexpr int kNoNotificationAreaExit = 3;
+
+// The whole life of the manager; returns the program's exit code when it is to end: 0, or
+// kNoNotificationAreaExit (the end is silent, the code lets the caller say why).
+int StartManager();
 
 // The tip of the tray icon.
 inline constexpr const char* kTrayTip = "Einstellungen für Tarn 8 Midi";

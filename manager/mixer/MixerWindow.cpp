@@ -48,6 +48,7 @@ TMixerWindow::TMixerWindow(TComponent* owner, const TMixerDesign& design, int& c
                               }),
       design_(design),
       fixedHeight_(classFixedHeight),
+      placement_(this, kMixerPlacementKey, kPersistedTags),
       cards_(std::clamp(deviceMap.numCards, 0, kMaxCards)) {
   SetMessageHandler(WM_GETMINMAXINFO, [this](TMessage& m) { GetMinMaxInfo(m); });
   SetMessageHandler(WM_SYSCOMMAND, [this](TMessage& m) { SysCommand(m); });
@@ -198,7 +199,7 @@ void TMixerWindow::ReadFaders() {
 }
 
 void TMixerWindow::CompleteShow(const std::function<void()>& readFaders) {
-  LoadFormPlacement(this, kMixerPlacementKey, "", kPersistedTags, true);
+  placement_.Load();
   SetHints(ShowHint());
   readFaders();
   if (pnMeters->Visible()) meterFeed.StartMetering();
@@ -356,7 +357,7 @@ void TMixerWindow::SysCommand(TMessage& message) {
 
 // ---- closing ----
 
-void TMixerWindow::SavePlacement() { SaveFormPlacement(this, kMixerPlacementKey, "", kPersistedTags, true); }
+void TMixerWindow::SavePlacement() { placement_.Save(); }
 
 void TMixerWindow::TellOwnerClosed() {
   if (auto* owner = dynamic_cast<TWinControl*>(Owner())) {

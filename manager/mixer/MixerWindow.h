@@ -12,6 +12,7 @@
 #include "forms/buttons.h"
 #include "forms/extctrls.h"
 #include "forms/forms.h"
+#include "manager/controls/FormutilPlacement.h"
 #include "manager/controls/audioctl32.h"
 #include "manager/mixer/MeterFeed.h"
 #include "manager/mixer/MixerRequests.h"
@@ -139,6 +140,7 @@ class TMixerWindow : public TForm {
 
   TMixerDesign design_;
   int& fixedHeight_;
+  TStoredPlacement placement_;
   int frameAtSetUp_ = 0;
   int cards_ = 0;
   std::unique_ptr<ReplyBlock> levelBlock_;

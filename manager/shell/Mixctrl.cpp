@@ -34,7 +34,8 @@ void RaisedPanel(TPanel* panel, TAlign align) {
 
 }  // namespace
 
-TMixControlWnd::TMixControlWnd(TComponent* owner) : TForm(owner) {
+TMixControlWnd::TMixControlWnd(TComponent* owner)
+    : TForm(owner), placement_(this, kPlacementKey, kPersistedTags) {
   SetName("MixControlWnd");
   SetCaption("Tarn 8 Midi");
   SetFormStyle(fsMDIForm);
@@ -107,8 +108,8 @@ void TMixControlWnd::FormCreate(TObject*) {
 
 void TMixControlWnd::FormShow(TObject*) {
   if (!deviceMap.cardsFound) return;
-  LoadFormPlacement(this, kPlacementKey, "", kPersistedTags, true);
-  // Appended on every show, as the original does: a second show has two entries.
+  placement_.Load();
+  // Appended on every show: a window shown twice has the entries twice.
   const HMENU menu = GetSystemMenu(Handle(), FALSE);
   AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuA(menu, MF_STRING, SystemMenuCommand(AboutBox), kInfoText);
@@ -116,7 +117,7 @@ void TMixControlWnd::FormShow(TObject*) {
 
 void TMixControlWnd::FormClose(TObject*, TCloseAction&) {
   if (!deviceMap.cardsFound) return;
-  SaveFormPlacement(this, kPlacementKey, "", kPersistedTags, true);
+  placement_.Save();
   for (TExtCheckBox* box : {chkAnalogInputs, chkAnalogOutputs, chkSettings, chkStayOnTop}) box->SetChecked(false);
 }
 

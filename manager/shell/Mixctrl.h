@@ -4,6 +4,7 @@
 #include "forms/extctrls.h"
 #include "forms/forms.h"
 #include "manager/controls/Class_b.h"
+#include "manager/controls/FormutilPlacement.h"
 #include "manager/settings/ConfigRecord.h"
 
 class TfrmAnalogInp;
@@ -42,6 +43,7 @@ class TMixControlWnd : public TForm {
                             int top, int width, int height, int tag);
 
   bool sizeLocked_ = false;
+  TStoredPlacement placement_;
 };
 
 extern TMixControlWnd* MixControlWnd;

@@ -1,12 +1,11 @@
-// The input mixer for real: a 2-card machine, the manager on a virtual display with a tray and a
-// window manager, the mixer opened, dragged, clicked and closed with the mouse, and its meters
+// The input mixer for real: a 2-card machine, the manager on a desktop with a window manager and
+// a taskbar tray, the mixer opened, dragged, clicked and closed with the mouse, and its meters
 // read off the screen while the card plays tones.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -23,6 +22,8 @@ namespace {
 
 constexpr char kMixerTitle[] = "Tarn 8 Midi Analog Inputs";
 
+using mgrtest::Rect;
+
 // Client positions of the mixer's controls, from its design: the mixer group's bevels (2), the
 // spacer (7), the strips' places in the scroll box, 320 per card and 80 per pair.
 int StripX(int channel) {
@@ -37,14 +38,19 @@ class InputMixerOnDisplay : public mgrtest::ManagerOnDisplay {
     ManagerOnDisplay::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     if (!fs::exists("/usr/bin/import")) GTEST_SKIP() << "import is needed";
-    StartWindowManager();
-    if (IsSkipped()) return;
     manager_.emplace(testsupport::ProgramPath("tarnmgr"), std::vector<std::string>{}, Env());
     OpenControlWindow();
   }
 
+  void OpenControlWindow() { ASSERT_TRUE(OpenControlWindowFromTray()); }
+
   bool Shown(const std::string& title) const {
     return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
+  }
+
+  void ClickAt(const std::string& window, int x, int y) const {
+    const Rect r = Geometry(window);
+    Click({r.x + x, r.y + y}, "1");
   }
 
   // The "Analog Inputs" box of the control window.
@@ -167,8 +173,9 @@ TEST_F(InputMixerOnDisplay, TheCloseBoxClearsTheControlWindowsBoxAndTheTrayBring
   // A key sent before the window manager has given the focus is lost, as it may be for a person.
   bool closed = false;
   for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
-    Xdo({"windowactivate", "--sync", WaitForWindow("Tarn 8 Midi")});
-    Xdo({"key", "alt+F4"});
+    const std::string control = WaitForWindow("Tarn 8 Midi");
+    Xdo({"windowactivate", "--sync", control});
+    Press(control, {"alt+F4"});
     closed = testsupport::WaitFor([&] { return !Shown(kMixerTitle) && !ControlWindowShown(); }, 3s);
   }
   EXPECT_TRUE(closed);

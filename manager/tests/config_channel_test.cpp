@@ -86,7 +86,7 @@ TEST_F(FakeRundll, ARundllThatEndsWithoutTheFlagFailsAtOnceWithTheBufferUnchange
   auto buffer = Pattern(880);
   const auto sent = buffer;
   const auto start = Clock::now();
-  EXPECT_FALSE(ConfigRequest(CFG_GETCONFIG, buffer.data(), 880));
+  EXPECT_EQ(ConfigRequestWithin(CFG_GETCONFIG, buffer.data(), 880), ConfigOutcome::NotRun);
   EXPECT_LT(Clock::now() - start, milliseconds(1000));
   EXPECT_EQ(buffer, sent);
 
@@ -125,7 +125,7 @@ TEST_F(FakeRundll, AHangingRundllFailsAtTheLimitAndKeepsItsBlocksUntilItEnds) {
   auto buffer = Pattern(20);
   const auto sent = buffer;
   const auto start = Clock::now();
-  EXPECT_FALSE(ConfigRequestWithin(CFG_GETSTATES, buffer.data(), 20, milliseconds(300)));
+  EXPECT_EQ(ConfigRequestWithin(CFG_GETSTATES, buffer.data(), 20, milliseconds(300)), ConfigOutcome::TimedOut);
   const auto waited = Clock::now() - start;
   ASSERT_TRUE(testsupport::WaitFor([&] { return RecordedPid() > 0; }));
   const pid_t hanging = pid_;

@@ -234,4 +234,24 @@ TEST_F(ControlsTest, MeterTimerRunsOnlyOnAWindowAndOnlyItsOwnTicksCount) {
   meter->SetTimerEnable(true);  // freed below with its timer running
 }
 
+// Enabled before it had a window, the timer starts with the next interval write on one.
+TEST_F(ControlsTest, AnIntervalWriteStartsAnEnabledTimerOnlyOnAWindow) {
+  TLevelMeter loose(nullptr);
+  loose.SetTimerEnable(true);
+  loose.SetTimerInterval(10);
+  EXPECT_EQ(loose.TimerId(), 0u);
+
+  auto* meter = new TLevelMeter(form);
+  meter->SetTimerEnable(true);
+  meter->SetParent(host);
+  EXPECT_EQ(meter->TimerId(), 0u);
+  meter->SetTimerInterval(10);
+  ASSERT_NE(meter->TimerId(), 0u);
+  meter->SetLevel(32767);
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    ProcessPendingMessages();
+    return meter->LitTop() == 0;
+  }));
+}
+
 }  // namespace

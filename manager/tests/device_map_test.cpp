@@ -160,29 +160,32 @@ TEST_F(FakeDeviceList, AFifthCardIsNeverCounted) {
   EXPECT_EQ(driver_.devnodeQueries, 4);
 }
 
-TEST_F(FakeDeviceList, AFailedBuildLeavesNoCardsAndNoHandleAndTheErrorReachesTheCaller) {
+// A naming error reaches the caller; a card whose devnode handle cannot be opened (refused, or
+// the card before it missing) only leaves the map without cards, so that the caller goes on.
+TEST_F(FakeDeviceList, AFailedBuildLeavesNoCardsAndNoHandleAndOnlyANamingErrorReachesTheCaller) {
   struct Case {
     const char* what;
-    FakeDevice extra;
+    std::vector<int> cards;
+    std::vector<FakeDevice> extra;
     bool failOpen;
-    bool abort;  // silent abort, else conversion error
+    bool namingError;
   } cases[] = {
-      {"name without separator", Out("Tarn8 Playback"), false, false},
-      {"tail not a number", Out("Tarn8 Playback 1-two"), false, false},
-      {"devnode handle refused", {1, 1, "other"}, true, true},
+      {"name without separator", {0, 1}, {Out("Tarn8 Playback")}, false, true},
+      {"tail not a number", {0, 1}, {Out("Tarn8 Playback 1-two")}, false, true},
+      {"devnode handle refused", {0, 1}, {{1, 1, "other"}}, true, false},
+      {"first card missing in front of the second", {1}, {}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     driver_ = FakeWaveDriver{};
-    AddCard(driver_, 0);
-    AddCard(driver_, 1);
-    driver_.outputs.push_back(c.extra);
+    for (int card : c.cards) AddCard(driver_, card);
+    driver_.outputs.insert(driver_.outputs.end(), c.extra.begin(), c.extra.end());
     driver_.failOpen = c.failOpen;
     driver_.Install();
-    if (c.abort) {
-      EXPECT_THROW(BuildDeviceMap(), EAbort);
-    } else {
+    if (c.namingError) {
       EXPECT_THROW(BuildDeviceMap(), EDeviceNameError);
+    } else {
+      EXPECT_NO_THROW(BuildDeviceMap());
     }
     ExpectEmpty();
     EXPECT_EQ(driver_.openHandles, 0);

@@ -122,6 +122,27 @@ TEST_F(PlacementTest, SaveWritesTheNamesAndTypesOfTheTable) {
   EXPECT_EQ(exported.out.find("chkOther"), std::string::npos) << "Tag 0 does not pass mask -1";
 }
 
+// A window that was never loaded in this run would store its design values: nothing is saved.
+TEST_F(PlacementTest, AStoredPlacementIsSavedOnlyOnceLoaded) {
+  BuildWindow();
+  form->SetBounds(140, 90, 420, 310);
+  Save();
+  TStoredPlacement placement(form, kKeyName, -1);
+  form->SetBounds(0, 0, 420, 310);
+  placement.Save();
+  Load();
+  EXPECT_EQ(form->Left(), 140);
+  EXPECT_EQ(form->Top(), 90);
+
+  placement.Load();
+  form->SetBounds(20, 10, 420, 310);
+  placement.Save();
+  form->SetBounds(0, 0, 420, 310);
+  Load();
+  EXPECT_EQ(form->Left(), 20);
+  EXPECT_EQ(form->Top(), 10);
+}
+
 TEST_F(PlacementTest, LoadRestoresWhatSaveStored) {
   BuildWindow();
   form->SetBounds(140, 90, 420, 310);

@@ -17,10 +17,17 @@ struct Box {
   bool checked = false;
 };
 
-// The menu as lines: "-" for a separator, "[x] text" or "[ ] text" for an entry.
+// Position of the first entry after the standard ones, which end with the close entry.
+int FirstExtra(HMENU menu) {
+  int position = 0;
+  while (position < GetMenuItemCount(menu) && GetMenuItemID(menu, position) != SC_CLOSE) ++position;
+  return position + 1;
+}
+
+// The extras as lines: "-" for a separator, "[x] text" or "[ ] text" for an entry.
 std::vector<std::string> MenuLines(HMENU menu) {
   std::vector<std::string> lines;
-  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+  for (int i = FirstExtra(menu); i < GetMenuItemCount(menu); ++i) {
     const UINT state = GetMenuState(menu, i, MF_BYPOSITION);
     if (state & MF_SEPARATOR) {
       lines.push_back("-");
@@ -114,7 +121,7 @@ TEST_F(SysMenuTest, FixedEntriesSeparatorsAndCommands) {
     const std::vector<TComponent*> objects = {checks->Controls(0), checks->Controls(1), checks,
                                               form, about};
     std::set<UINT> commands;
-    for (int i = 0, o = 0; i < GetMenuItemCount(menu); ++i) {
+    for (int i = FirstExtra(menu), o = 0; i < GetMenuItemCount(menu); ++i) {
       const UINT id = GetMenuItemID(menu, i);
       if (id == static_cast<UINT>(-1)) continue;
       EXPECT_LT(id, SC_SYSTEM_FIRST);
@@ -134,8 +141,9 @@ TEST_F(SysMenuTest, LongCaptionsAreCutToTheEntryBuffer) {
   const std::string umlauts = std::string(254, 'x') + "ä";  // the ä would straddle byte 255
   BuildChecks({{plain.c_str(), 8, 8}, {umlauts.c_str(), 8, 28}});
   const HMENU menu = AddSystemMenuExtras(checks, about, false);
-  EXPECT_EQ(GetMenuString(menu, 1, MF_BYPOSITION), plain.substr(0, 255));
-  EXPECT_EQ(GetMenuString(menu, 2, MF_BYPOSITION), umlauts.substr(0, 254));
+  const UINT first = static_cast<UINT>(FirstExtra(menu));
+  EXPECT_EQ(GetMenuString(menu, first + 1, MF_BYPOSITION), plain.substr(0, 255));
+  EXPECT_EQ(GetMenuString(menu, first + 2, MF_BYPOSITION), umlauts.substr(0, 254));
 }
 
 TEST_F(SysMenuTest, UpdateBringsOneEntryUpToDate) {
@@ -193,7 +201,7 @@ TEST_F(SysMenuTest, ChosenEntryReachesTheWindowAsItsObject) {
     form->DefaultHandler(m);
     chosen.push_back(SystemMenuObject(m.WParam));
   });
-  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+  for (int i = FirstExtra(menu); i < GetMenuItemCount(menu); ++i) {
     const UINT id = GetMenuItemID(menu, i);
     if (id != static_cast<UINT>(-1)) form->Perform(WM_SYSCOMMAND, id, 0);
   }

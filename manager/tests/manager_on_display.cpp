@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "testsupport/wait.h"
 
@@ -13,37 +13,16 @@ using namespace std::chrono_literals;
 namespace mgrtest {
 
 void ManagerOnDisplay::SetUp() {
-  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/trayer"}) {
+  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xdotool", "/usr/bin/icewm"}) {
     if (!fs::exists(tool)) GTEST_SKIP() << tool << " is needed";
   }
-  display_.emplace();
-  ASSERT_TRUE(display_->Ready());
-  tray_.emplace("/usr/bin/trayer", std::vector<std::string>{"--edge", "bottom", "--align", "right",
-                                                            "--widthtype", "request", "--height", "24"},
-                Env());
-  ASSERT_TRUE(testsupport::WaitFor([&] { return !Xdo({"search", "--name", "^panel$"}).empty(); }, 10s));
+  desktop_.emplace();
+  ASSERT_TRUE(desktop_->Ready());
 }
 
-std::vector<std::string> ManagerOnDisplay::Env() const {
-  return {"DISPLAY=" + display_->Name(), "QT_QPA_PLATFORM=xcb"};
-}
+std::vector<std::string> ManagerOnDisplay::Env() const { return desktop_->Env(); }
 
-std::string ManagerOnDisplay::Xdo(const std::vector<std::string>& args) const {
-  return testsupport::Output("/usr/bin/xdotool", args, Env());
-}
-
-std::optional<std::pair<int, int>> ManagerOnDisplay::TrayIconCentre() const {
-  std::istringstream out(Xdo({"search", "--name", "^panel$", "getwindowgeometry", "--shell"}));
-  int x = 0, y = 0, w = 0, h = 0;
-  for (std::string line; std::getline(out, line);) {
-    std::sscanf(line.c_str(), "X=%d", &x);
-    std::sscanf(line.c_str(), "Y=%d", &y);
-    std::sscanf(line.c_str(), "WIDTH=%d", &w);
-    std::sscanf(line.c_str(), "HEIGHT=%d", &h);
-  }
-  if (w < 16) return std::nullopt;
-  return std::make_pair(x + w / 2, y + h / 2);
-}
+std::string ManagerOnDisplay::Xdo(const std::vector<std::string>& args) const { return desktop_->Xdo(args); }
 
 std::pair<int, int> ManagerOnDisplay::WaitForTrayIcon() const {
   std::optional<std::pair<int, int>> at;
@@ -64,33 +43,8 @@ bool ManagerOnDisplay::ControlWindowShown() const {
   return !Xdo({"search", "--onlyvisible", "--name", "^Tarn 8 Midi$"}).empty();
 }
 
-void ManagerOnDisplay::Click(std::pair<int, int> at, const std::string& button, int count) const {
-  Xdo({"mousemove", std::to_string(at.first), std::to_string(at.second), "click", "--repeat",
-       std::to_string(count), "--delay", "80", button});
-}
-
-void ManagerOnDisplay::StartWindowManager() {
-  if (!fs::exists("/usr/bin/icewm")) GTEST_SKIP() << "icewm is needed";
-  const fs::path config = machine_.root().path() / "icewm";
-  fs::create_directories(config);
-  std::ofstream(config / "preferences") << "ShowTaskBar=0\nTaskBarEnableSystemTray=0\n";
-  std::vector<std::string> env = Env();
-  env.push_back("ICEWM_PRIVCFG=" + config.string());
-  wm_.emplace("/usr/bin/icewm", std::vector<std::string>{}, env);
-}
-
-void ManagerOnDisplay::OpenControlWindow() {
-  const auto icon = WaitForTrayIcon();
-  bool shown = false;
-  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    Click(icon, "1", 2);
-    shown = testsupport::WaitFor([&] { return ControlWindowShown(); }, 4s);
-  }
-  ASSERT_TRUE(shown);
-}
-
-ManagerOnDisplay::Rect ManagerOnDisplay::Geometry(const std::string& id) const {
-  std::istringstream out(Xdo({"getwindowgeometry", "--shell", id}));
+Rect ManagerOnDisplay::Geometry(const std::string& window) const {
+  std::istringstream out(Xdo({"getwindowgeometry", "--shell", window}));
   Rect r;
   for (std::string line; std::getline(out, line);) {
     std::sscanf(line.c_str(), "X=%d", &r.x);
@@ -101,9 +55,57 @@ ManagerOnDisplay::Rect ManagerOnDisplay::Geometry(const std::string& id) const {
   return r;
 }
 
-void ManagerOnDisplay::ClickAt(const std::string& window, int x, int y) const {
-  const Rect r = Geometry(window);
-  Click({r.x + x, r.y + y}, "1");
+Rect ManagerOnDisplay::FrameExtents(const std::string& window) const {
+  // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
+  const std::string out = testsupport::Output("/usr/bin/xprop", {"-id", window, "_NET_FRAME_EXTENTS"}, Env());
+  Rect r;
+  const auto equals = out.find('=');
+  if (equals != std::string::npos) std::sscanf(out.c_str() + equals + 1, "%d, %d, %d, %d", &r.x, &r.w, &r.y, &r.h);
+  return r;
+}
+
+std::string ManagerOnDisplay::PopupMenu(const testsupport::Process& program) const {
+  std::istringstream ids(Xdo({"search", "--onlyvisible", "--pid", std::to_string(program.Pid())}));
+  for (std::string id; ids >> id;) {
+    const Rect r = Geometry(id);
+    if (r.h > 30 && Xdo({"getwindowname", id}).find("Tarn 8 Midi") == std::string::npos) return id;
+  }
+  return {};
+}
+
+bool ManagerOnDisplay::OpenControlWindowFromTray() const {
+  const auto icon = WaitForTrayIcon();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Click(icon, "1", 2);
+    if (testsupport::WaitFor([&] { return ControlWindowShown(); }, 4s)) return true;
+  }
+  return false;
+}
+
+bool ManagerOnDisplay::ChooseFromSystemMenu(const std::string& window, const std::vector<std::string>& keys,
+                                            const std::function<bool()>& done) const {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Press(window, {"alt+space"});
+    std::this_thread::sleep_for(400ms);
+    std::vector<std::string> args = {"key", "--delay", "80"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Xdo(args);
+    if (testsupport::WaitFor(done, 3s)) return true;
+    Xdo({"key", "Escape"});
+  }
+  return false;
+}
+
+void ManagerOnDisplay::Press(const std::string& window, const std::vector<std::string>& keys) const {
+  Xdo({"windowfocus", "--sync", window});
+  std::vector<std::string> args = {"key", "--delay", "80"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  Xdo(args);
+}
+
+void ManagerOnDisplay::Click(std::pair<int, int> at, const std::string& button, int count) const {
+  Xdo({"mousemove", std::to_string(at.first), std::to_string(at.second), "click", "--repeat",
+       std::to_string(count), "--delay", "80", button});
 }
 
 }  // namespace mgrtest

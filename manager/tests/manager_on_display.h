@@ -1,17 +1,23 @@
-// The manager for real: on a virtual display of its own with a notification area, driven with the
-// mouse and keys as a user would.
+// The manager for real: on a desktop of its own (a virtual display, IceWM with its taskbar's
+// notification area), driven with the mouse and keys as a user would.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "testsupport/desktop.h"
 #include "testsupport/installed_machine.h"
 #include "testsupport/processes.h"
 
 namespace mgrtest {
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
 
 class ManagerOnDisplay : public testing::Test {
  protected:
@@ -20,30 +26,33 @@ class ManagerOnDisplay : public testing::Test {
 
   std::vector<std::string> Env() const;
   std::string Xdo(const std::vector<std::string>& args) const;
-  // Whether the notification area holds an icon: it is as wide as its icons.
-  std::optional<std::pair<int, int>> TrayIconCentre() const;
+  // The icon in the taskbar's notification area, if it is there.
+  std::optional<std::pair<int, int>> TrayIconCentre() const { return desktop_->TrayIconCentre(); }
   std::pair<int, int> WaitForTrayIcon() const;
   std::string WaitForWindow(const std::string& title) const;
   bool ControlWindowShown() const;
+  // A window's client area on the screen.
+  Rect Geometry(const std::string& window) const;
+  // The window manager's frame around a window: its left and top widths.
+  int FrameLeft(const std::string& window) const { return FrameExtents(window).x; }
+  int FrameTop(const std::string& window) const { return FrameExtents(window).y; }
+  // The popup menu a program shows (its shown window that is neither tray icon nor form), or "".
+  std::string PopupMenu(const testsupport::Process& program) const;
+  // Double-clicks the tray icon until the control window shows; an icon that has just been
+  // docked may miss the first clicks, as it may for a person.
+  bool OpenControlWindowFromTray() const;
   void Click(std::pair<int, int> at, const std::string& button, int count = 1) const;
+  // Opens a window's system menu with Alt+Space and presses the keys of an entry until done holds;
+  // a key sent before the window manager has handed over the focus is lost, as for a person.
+  bool ChooseFromSystemMenu(const std::string& window, const std::vector<std::string>& keys,
+                            const std::function<bool()>& done) const;
+  // Real key presses to a window once it has the focus.
+  void Press(const std::string& window, const std::vector<std::string>& keys) const;
 
-  // A window manager for title bars and close boxes (IceWM without its task bar), the tray
-  // staying trayer's; skips the test when IceWM is not installed.
-  void StartWindowManager();
-  // Double-clicks the tray icon until the control window shows.
-  void OpenControlWindow();
-  struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-  };
-  // The client area of a window on the screen.
-  Rect Geometry(const std::string& id) const;
-  // A left click at a point of a window's client area.
-  void ClickAt(const std::string& window, int x, int y) const;
+  Rect FrameExtents(const std::string& window) const;
 
   testsupport::InstalledMachine machine_;
-  std::optional<testsupport::VirtualDisplay> display_;
-  std::optional<testsupport::Process> tray_;
-  std::optional<testsupport::Process> wm_;
+  std::optional<testsupport::Desktop> desktop_;
 };
 
 }  // namespace mgrtest

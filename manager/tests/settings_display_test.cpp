@@ -20,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Words = std::vector<std::string>;
+using mgrtest::Rect;
 
 std::string Title(int card) { return "Tarn 8 Midi Einstellungen Karte #" + std::to_string(card); }
 
@@ -30,12 +31,10 @@ class SettingsOnDisplay : public mgrtest::ManagerOnDisplay {
   void SetUp() override {
     ManagerOnDisplay::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    StartWindowManager();
-    if (IsSkipped()) return;
     std::vector<std::string> env = Env();
     env.push_back("TARN_BIN_DIR=" + log_.Dir());
     manager_.emplace(testsupport::ProgramPath("tarnmgr"), std::vector<std::string>{}, env);
-    OpenControlWindow();
+    ASSERT_TRUE(OpenControlWindowFromTray());
     log_.Take();  // the start-up's "getstates"
     // The dialog's design, for the places of its controls.
     Application->Initialize();
@@ -48,6 +47,11 @@ class SettingsOnDisplay : public mgrtest::ManagerOnDisplay {
     deviceMap.Clear();
   }
 
+  // A left click at a point of a window's client area.
+  void ClickAt(const std::string& window, int x, int y) const {
+    const Rect r = Geometry(window);
+    Click({r.x + x, r.y + y}, "1");
+  }
   // Clicks the middle of a control of the dialog shown in window.
   void ClickControl(const std::string& window, TControl* control) const {
     const TPoint at = control->ClientOrigin();
@@ -98,11 +102,13 @@ TEST_F(SettingsOnDisplay, AClickOpensTheDialogWhoseChangesReachTheCard) {
   GetPrivateProfileStringA("Tarndrv", "Card1", "", stored, sizeof stored, "system.ini");
   EXPECT_EQ(stored, StoredRecord(1));
 
-  // A GigaSampler move goes to the driver at once, without Apply: a click on the knob of the
-  // granularity bar, then one step to the right.
+  // A GigaSampler move goes to the driver at once, without Apply: one step to the right on the
+  // granularity bar.
   const TPoint knob = design_->tckKerning->ClientToScreen(TrackBarKnob(design_->tckKerning));
   const TPoint form = design_->ClientOrigin();
   ClickAt(dialog, knob.X - form.X, knob.Y - form.Y);
+  std::this_thread::sleep_for(500ms);
+  log_.Take();  // the click gives the bar the focus (and may move it a step itself)
   Xdo({"key", "Right"});
   Words sent;
   EXPECT_TRUE(testsupport::WaitFor([&] { return !(sent = log_.Take()).empty(); }, 5s));
@@ -139,7 +145,9 @@ TEST_F(SettingsOnDisplay, GreaterWalksToCardFourEachDialogBelowRightOfTheLast) {
     ASSERT_FALSE(next.empty()) << card;
     const Rect a = Geometry(previous), b = Geometry(next);
     EXPECT_EQ(b.x - a.x, 24) << card;
-    EXPECT_EQ(b.y - a.y, 24) << card;
+    // The fourth card would reach under the taskbar of the 600-pixel screen: the window manager
+    // moves it up.
+    if (card < 4) EXPECT_EQ(b.y - a.y, 24) << card;
     previous = next;
   }
   // ">>" is disabled on the last card: a click opens nothing.

@@ -2,6 +2,9 @@
 // the manager goes on to its tray loop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "forms/forms.h"
 #include "manager/driverlink/StatusTexts.h"
 #include "manager/driverlink/startup.h"
@@ -21,7 +24,9 @@ namespace {
 struct EndingTray : TrayPeer {
   int added = 0;
   int deleted = 0;
+  bool refuse = false;  // a desktop without a notification area
   bool Add(const NOTIFYICONDATAA& data) override {
+    if (refuse) return false;
     ++added;
     tip = data.szTip;
     callback = data.uCallbackMessage;
@@ -72,7 +77,7 @@ TEST_F(StartupTest, ReportsTheStatesAndGoesOnOnlyWhenTheDriverIsReady) {
     Tarnctl(args);
     testsupport::MessageBoxRecorder boxes;
     const int addedBefore = tray_.added;
-    StartManager();
+    EXPECT_EQ(StartManager(), 0);
 
     const auto shown = boxes.boxes();
     ASSERT_EQ(shown.size(), c.reported.size()) << c.states[0];
@@ -92,9 +97,13 @@ TEST_F(StartupTest, ReportsTheStatesAndGoesOnOnlyWhenTheDriverIsReady) {
   EXPECT_EQ(tray_.callback, WM_TRAY_NOTIFY);
 }
 
-TEST_F(StartupTest, AMachineWithoutCardsEndsWithTheDriverError) {
-  Tarnctl({"remove", "1"});
-  Tarnctl({"remove", "2"});
+// No card to work with, also when the first card's devnode handle cannot be opened while the
+// second is there: the control window is still made whole, says so, and the manager ends.
+class StartupWithoutAUsableFirstCard : public StartupTest,
+                                       public testing::WithParamInterface<std::vector<std::vector<std::string>>> {};
+
+TEST_P(StartupWithoutAUsableFirstCard, EndsWithTheDriverError) {
+  for (const auto& command : GetParam()) Tarnctl(command);
   testsupport::MessageBoxRecorder boxes;
   StartManager();
   ASSERT_EQ(boxes.boxes().size(), 1u);
@@ -102,6 +111,38 @@ TEST_F(StartupTest, AMachineWithoutCardsEndsWithTheDriverError) {
   EXPECT_EQ(boxes.boxes()[0].caption, "Fehler");
   EXPECT_EQ(tray_.added, 0);
   EXPECT_TRUE(exitRequested);
+  ASSERT_NE(MixControlWnd, nullptr);
+  EXPECT_NE(MixControlWnd->Icon(), HICON{0}) << "the creation stopped at the device map";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupWithoutAUsableFirstCard,
+    testing::Values(std::vector<std::vector<std::string>>{{"remove", "1"}, {"remove", "2"}},
+                    std::vector<std::vector<std::string>>{{"remove", "1"}},
+                    // the open of card 1's first pair (the devnode request) fails once
+                    std::vector<std::vector<std::string>>{{"fail", "5", "1", "1-2"}}));
+
+// The end stays silent; only the exit code tells the caller that the icon had nowhere to go.
+TEST_F(StartupTest, ADesktopWithoutANotificationAreaEndsWithItsOwnExitCode) {
+  tray_.refuse = true;
+  testsupport::MessageBoxRecorder boxes;
+  EXPECT_EQ(StartManager(), kNoNotificationAreaExit);
+  EXPECT_TRUE(boxes.boxes().empty());
+  EXPECT_EQ(tray_.added, 0);
+}
+
+TEST_F(StartupTest, ADamagedRegistryIsNamedOnStandardErrorBesideTheDriverError) {
+  const auto registry = machine::Root() / "registry.db";
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(registry.string() + suffix);
+  std::ofstream(registry) << std::string(4096, 'z');
+  testsupport::MessageBoxRecorder boxes;
+  testing::internal::CaptureStderr();
+  StartManager();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_EQ(boxes.boxes()[0].text, "Tarn 8 Midi Treiber konnte nicht geöffnet werden.");
+  EXPECT_NE(err.find("registry: " + registry.string() + ": "), std::string::npos) << err;
+  EXPECT_NE(err.find("damaged"), std::string::npos) << err;
 }
 
 TEST_F(StartupTest, AnUnreachableDriverIsOneBoxAndTheEnd) {

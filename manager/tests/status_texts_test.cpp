@@ -182,15 +182,27 @@ TEST(DriverStateReport, ReportShowsTheBoxItBuilt) {
   EXPECT_EQ(boxes.boxes()[0].caption, kInit);
 }
 
-TEST(DriverStateReport, AnUnreachableDriverIsOneErrorBox) {
-  testsupport::MessageBoxRecorder boxes;
-  ReportDriverUnreachable();
-  ASSERT_EQ(boxes.boxes().size(), 1u);
-  const auto box = boxes.boxes()[0];
-  EXPECT_EQ(box.text.rfind("Der Tarn 8 Midi Treiber konnte nicht erreicht werden.", 0), 0u);
-  EXPECT_EQ(box.caption, kErr);
-  EXPECT_EQ(box.flags, MB_OK | MB_ICONERROR);
-  EXPECT_EQ(box.owner, 0u);
+// A driver that was only slow is not one whose program could not be run.
+TEST(DriverStateReport, AnUnansweredRequestIsOneErrorBoxThatSaysWhy) {
+  const struct {
+    ConfigOutcome outcome;
+    const char* first;
+    bool notRun;
+  } cases[] = {
+      {ConfigOutcome::NotRun, "Der Tarn 8 Midi Treiber konnte nicht erreicht werden.", true},
+      {ConfigOutcome::TimedOut, "Der Tarn 8 Midi Treiber hat nicht rechtzeitig geantwortet.", false},
+  };
+  for (const auto& c : cases) {
+    testsupport::MessageBoxRecorder boxes;
+    ReportDriverUnreachable(c.outcome);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const auto box = boxes.boxes()[0];
+    EXPECT_EQ(box.text.rfind(c.first, 0), 0u) << box.text;
+    EXPECT_EQ(box.text.find("ließ sich nicht ausführen") != std::string::npos, c.notRun) << box.text;
+    EXPECT_EQ(box.caption, kErr);
+    EXPECT_EQ(box.flags, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(box.owner, 0u);
+  }
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 #include <signal.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "manager/driverlink/ConfigChannel.h"
 #include "manager/tests/manager_on_display.h"
+#include "testsupport/installed_machine.h"
+#include "testsupport/processes.h"
 #include "testsupport/wait.h"
 
 using namespace std::chrono_literals;
@@ -17,25 +21,102 @@ using ConfigBlockBytes = std::array<BYTE, 880>;
 namespace {
 
 using mgrtest::ManagerOnDisplay;
+using mgrtest::Rect;
 
 TEST_F(ManagerOnDisplay, DoubleClickShowsTheControlWindowAndExitFromTheMenuEndsIt) {
   testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, Env());
   const auto icon = WaitForTrayIcon();
   EXPECT_FALSE(ControlWindowShown());
-
-  // An icon that has just been docked may miss the first clicks, as it may for a person.
-  bool shown = false;
-  for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-    Click(icon, "1", 2);
-    shown = testsupport::WaitFor([&] { return ControlWindowShown(); }, 4s);
-  }
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(OpenControlWindowFromTray());
 
   Click(icon, "3");  // the menu "Open" / "Exit"; the last entry is "Exit"
   std::this_thread::sleep_for(500ms);
-  Xdo({"key", "Up", "Return"});
+  Xdo({"key", "--delay", "80", "Up", "Return"});
   EXPECT_EQ(manager.Wait(10s), 0);
   EXPECT_TRUE(testsupport::WaitFor([&] { return !TrayIconCentre().has_value(); }, 5s)) << "icon left behind";
+}
+
+// "Open" while the control window is hidden, its normal state: chosen with the mouse and with
+// the keys, it shows the window, and the manager runs on.
+TEST_F(ManagerOnDisplay, OpenFromTheTrayMenuShowsTheControlWindow) {
+  for (const bool byMouse : {true, false}) {
+    testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, Env());
+    const auto icon = WaitForTrayIcon();
+    std::string menu;
+    for (int attempt = 0; attempt < 3 && menu.empty(); ++attempt) {
+      Click(icon, "3");
+      testsupport::WaitFor([&] { return !(menu = PopupMenu(manager)).empty(); }, 3s);
+    }
+    ASSERT_FALSE(menu.empty()) << "the tray menu did not open";
+    if (byMouse) {
+      const Rect r = Geometry(menu);
+      Click({r.x + r.w / 2, r.y + 12}, "1");  // the first entry, "Open"
+    } else {
+      Xdo({"key", "--delay", "80", "Down", "Return"});
+    }
+    EXPECT_TRUE(testsupport::WaitFor([&] { return ControlWindowShown(); }, 5s)) << "by mouse: " << byMouse;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(manager.Running()) << "by mouse: " << byMouse;
+    manager.Signal(SIGTERM);
+    EXPECT_EQ(manager.Wait(10s), 0) << "by mouse: " << byMouse;
+  }
+}
+
+// The system menu's standard entries on a real desktop: maximised, the control window stands at
+// the screen's corner at its fixed size; minimised, a double-click on the tray icon brings it back.
+TEST_F(ManagerOnDisplay, TheSystemMenuMaximisesAndMinimisesTheControlWindow) {
+  testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, Env());
+  ASSERT_TRUE(OpenControlWindowFromTray());
+  std::string control = WaitForWindow("Tarn 8 Midi");
+  Xdo({"windowmove", control, "200", "150"});
+  ASSERT_TRUE(testsupport::WaitFor([&] { return Geometry(control).x >= 200; }, 5s));
+  const Rect normal = Geometry(control);
+
+  // The frame's corner at the screen's corner (a window manager may push the border off it).
+  EXPECT_TRUE(ChooseFromSystemMenu(control, {"x"}, [&] {  // "Ma&ximieren"
+    const Rect r = Geometry(control);
+    return r.x <= FrameLeft(control) && r.y <= FrameTop(control);
+  }));
+  const Rect maximised = Geometry(control);
+  EXPECT_EQ(maximised.w, normal.w);
+  EXPECT_EQ(maximised.h, normal.h);
+
+  EXPECT_TRUE(ChooseFromSystemMenu(control, {"n"}, [&] { return !ControlWindowShown(); }));  // "Mi&nimieren"
+  EXPECT_TRUE(manager.Running());
+  EXPECT_TRUE(OpenControlWindowFromTray());
+  control = WaitForWindow("Tarn 8 Midi");
+  EXPECT_EQ(Geometry(control).w, normal.w);
+  EXPECT_EQ(Geometry(control).h, normal.h);
+  manager.Signal(SIGTERM);
+  EXPECT_EQ(manager.Wait(10s), 0);
+}
+
+// The end of the session while a box waits for a person: the box closes as its Cancel and the
+// manager ends, as it does without a box.
+TEST_F(ManagerOnDisplay, TheEndOfTheSessionEndsTheManagerWhileABoxIsOpen) {
+  const struct {
+    const char* box;
+    const char* title;
+    bool cardFault;
+  } cases[] = {
+      {"the About box", "Info", false},
+      {"a report of a card's state, before any window", "Tarn 8 Midi Initialisierungsfehler", true},
+  };
+  for (const auto& c : cases) {
+    if (c.cardFault) ASSERT_EQ(machine_.Tarnctl({"states", "1", "-30", "1", "0", "0"}).exitCode, 0);
+    testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, Env());
+    if (!c.cardFault) {
+      ASSERT_TRUE(OpenControlWindowFromTray());
+      // The last entry, " Info...", which has no key of its own.
+      EXPECT_TRUE(ChooseFromSystemMenu(WaitForWindow("Tarn 8 Midi"), {"Up", "Return"}, [&] {
+        return !Xdo({"search", "--onlyvisible", "--name", std::string("^") + c.title + "$"}).empty();
+      }));
+    }
+    ASSERT_FALSE(WaitForWindow(c.title).empty()) << c.box;
+    manager.Signal(SIGTERM);
+    EXPECT_EQ(manager.Wait(10s), 0) << c.box;
+    EXPECT_FALSE(TrayIconCentre().has_value()) << c.box;
+  }
 }
 
 TEST_F(ManagerOnDisplay, TerminationEndsItCleanly) {
@@ -79,6 +160,27 @@ TEST_F(ManagerOnDisplay, TheUninstallerFindsTheDriverInUseWhileTheManagerRuns) {
   EXPECT_EQ(uninstaller.Wait(20s), 1);
   EXPECT_EQ(testsupport::RunProgram("tarn-setup", {"status"}).exitCode, 0) << "nothing was removed";
   EXPECT_TRUE(manager.Running());
+}
+
+// make run on a desktop without a notification area: the manager ends at once, and the script
+// says why and fails instead of telling the user to look for the icon.
+TEST(RunScript, ADesktopWithoutANotificationAreaIsNamedAndFails) {
+  if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is needed";
+  testsupport::InstalledMachine machine(1);
+  testsupport::VirtualDisplay display;  // a bare X server: no notification area
+  ASSERT_TRUE(display.Ready());
+  const std::string bin = std::filesystem::path(testsupport::ProgramPath("tarnmgr")).parent_path();
+  const std::string command = "cd '" TARN_SOURCE_DIR "' && env -u QT_QPA_PLATFORM DISPLAY=" + display.Name() +
+                              " TARN_BIN_DIR='" + bin + "' scripts/run 2>&1 >/dev/null; echo \"exit $?\"";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string printed;
+  for (char buf[256]; std::fgets(buf, sizeof buf, pipe) != nullptr;) printed += buf;
+  pclose(pipe);
+  // The toolkit may add lines of its own before.
+  const std::string expected =
+      "The desktop has no notification area: tarnmgr cannot show its icon and has ended.\nexit 3\n";
+  EXPECT_TRUE(printed.ends_with(expected)) << printed;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Registry costs in a fresh machine root: one value write, one value read, and a window
-// placement's worth of values (20) saved in one transaction.
+// Registry costs in a fresh machine root: one value write, one value read, a window placement's
+// worth of values (20) saved in one transaction, and the export of a key with 50,000 values or
+// 50,000 subkeys.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
 #include "testsupport/temp_root.h"
 
@@ -64,6 +66,51 @@ void BM_RegistryPlacementSave(benchmark::State& state) {
   RegCloseKey(key);
 }
 BENCHMARK(BM_RegistryPlacementSave)->Repetitions(5)->ReportAggregatesOnly(true);
+
+constexpr int kManyItems = 50000;
+
+// Export of one key whose values or subkeys are many, each found in one pass (target: under 1 s).
+void BM_RegistryExportOfManyValues(benchmark::State& state) {
+  testsupport::TempMachineRoot root;
+  const HKEY key = OpenSection();
+  {
+    registry::Transaction transaction;
+    for (DWORD i = 0; i < kManyItems; ++i) {
+      const std::string name = "Value" + std::to_string(i);
+      RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), sizeof i);
+    }
+    transaction.Commit();
+  }
+  RegCloseKey(key);
+  for (auto _ : state) {
+    std::string text;
+    if (registry::ExportText("HKEY_CURRENT_USER", &text) != ERROR_SUCCESS) state.SkipWithError("export failed");
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_RegistryExportOfManyValues)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RegistryExportOfManySubkeys(benchmark::State& state) {
+  testsupport::TempMachineRoot root;
+  const HKEY key = OpenSection();
+  {
+    registry::Transaction transaction;
+    for (int i = 0; i < kManyItems; ++i) {
+      HKEY sub = 0;
+      const std::string name = "Key" + std::to_string(i);
+      RegCreateKeyExA(key, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &sub, nullptr);
+      RegCloseKey(sub);
+    }
+    transaction.Commit();
+  }
+  RegCloseKey(key);
+  for (auto _ : state) {
+    std::string text;
+    if (registry::ExportText("HKEY_CURRENT_USER", &text) != ERROR_SUCCESS) state.SkipWithError("export failed");
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_RegistryExportOfManySubkeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -179,8 +179,30 @@ FileInUse::~FileInUse() {
   if (fd_ >= 0) close(fd_);
 }
 
+namespace {
+
+// The file a chain of symbolic links leads to (path itself when it is no link); nothing for a loop.
+std::optional<fs::path> FollowLinks(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const fs::path& path, const std::string& data) {
-  const fs::path target = ResolveNoCase(path);
+  // A link stays a link: the file it leads to is replaced, in that file's own folder.
+  const auto followed = FollowLinks(ResolveNoCase(path));
+  if (!followed) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const fs::path target = *followed;
   // Permissions are checked here as well, so that the rule holds for root too.
   struct stat st {};
   struct stat dirSt {};

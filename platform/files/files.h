@@ -9,7 +9,7 @@
 
 inline constexpr UINT MAX_PATH = 260;
 
-// Copy the directory into buf as the originals do: returns the length without the terminator, or
+// Copy the directory into buf as Win32 does: returns the length without the terminator, or
 // the size needed (terminator included) when buf is too small, leaving buf untouched.
 UINT GetWindowsDirectoryA(char* buf, UINT size);
 UINT GetSystemDirectoryA(char* buf, UINT size);
@@ -65,5 +65,6 @@ class FileInUse {
 };
 
 // Writes data to path atomically (temporary file in the same folder, sync, rename); false with
-// GetLastError set when it cannot, leaving any existing file unchanged.
+// GetLastError set when it cannot, leaving any existing file unchanged. Where path is a symbolic
+// link, the file it leads to is written, atomically in that file's folder, and the link stays.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& data);

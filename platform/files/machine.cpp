@@ -70,6 +70,21 @@ void SetRoot(const fs::path& root) {
   g_root = fs::absolute(root).lexically_normal();
 }
 
+bool SetExistingRoot(const fs::path& root, std::string* error) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(root, ec);
+  if (!fs::exists(status)) {
+    *error = "machine root " + root.string() + " does not exist";
+    return false;
+  }
+  if (!fs::is_directory(status)) {
+    *error = "machine root " + root.string() + " is not a folder";
+    return false;
+  }
+  SetRoot(root);
+  return true;
+}
+
 fs::path WindowsDir() { return EnsureDir(Root() / "windows", fs::perms::owner_all |
                                          fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec); }

@@ -14,6 +14,9 @@ std::filesystem::path RuntimeDir();
 
 // Tests and tools switch the machine at run time (--root DIR); clears every cached path.
 void SetRoot(const std::filesystem::path& root);
+// The tools' --root DIR: switches to root only when it is an existing folder, since a mistyped
+// path must not become a new, empty machine. Else false with a message naming the path.
+bool SetExistingRoot(const std::filesystem::path& root, std::string* error);
 
 // Where the project's own programs live (rundll, tarnctl, ...): TARN_BIN_DIR, else the build's.
 std::filesystem::path ProgramDir();

@@ -1,4 +1,4 @@
-// Copying profile results to callers' buffers with the original sizing rules.
+// Copying profile results to callers' buffers with the Win32 sizing rules.
 #pragma once
 #include <string>
 #include <vector>

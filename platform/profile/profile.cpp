@@ -104,7 +104,7 @@ BOOL Edit(const char* file, const std::function<bool(IniDocument&)>& edit) {
   return WriteFileAtomic(path, doc.Text()) ? 1 : 0;
 }
 
-// The default loses its trailing blanks, as in the original.
+// The default loses its trailing blanks, as in Win32.
 std::string DefaultValue(const char* def) {
   std::string s = def != nullptr ? def : "";
   s.erase(s.find_last_not_of(" \t") + 1);

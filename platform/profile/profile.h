@@ -21,7 +21,7 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
                                 const char* file);
 
 // The value read as a decimal number (its leading sign and digits; 0 when it has none); def when
-// the key is missing. Negative numbers come back in their unsigned form, as in the original.
+// the key is missing. Negative numbers come back in their unsigned form, as in Win32.
 UINT GetPrivateProfileIntA(const char* section, const char* key, int def, const char* file);
 
 // The section names as a double-zero-terminated list; returns the length without the final zero,

@@ -1,4 +1,4 @@
-// Copying names and data out to callers' buffers with the original sizing rules.
+// Copying names and data out to callers' buffers with the Win32 sizing rules.
 #pragma once
 #include <string>
 

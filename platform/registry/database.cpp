@@ -4,7 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <unordered_map>
 
 #include "platform/files/machine.h"
@@ -15,7 +20,7 @@ namespace {
 
 // How long a write waits for another process's transaction before it gives up.
 constexpr int kBusyTimeoutMs = 5000;
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS keys("
@@ -30,10 +35,16 @@ constexpr const char* kSchema =
     " type INTEGER NOT NULL,"
     " data BLOB NOT NULL,"
     " UNIQUE(key, name));"
+    "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key, id);"
     "INSERT OR IGNORE INTO keys(id, parent, name) VALUES"
     " (1, NULL, 'HKEY_LOCAL_MACHINE'), (2, NULL, 'HKEY_CURRENT_USER'),"
     " (3, NULL, 'HKEY_CLASSES_ROOT');"
-    "PRAGMA user_version = 1;";
+    "PRAGMA user_version = 2;";
+
+// Version 1 lacked the index that enumerates a key's values in creation order.
+constexpr const char* kUpgradeFrom1 =
+    "CREATE INDEX IF NOT EXISTS vals_in_order ON vals(key, id);"
+    "PRAGMA user_version = 2;";
 
 thread_local std::string t_detail;
 
@@ -51,6 +62,7 @@ struct Connection {
   std::uint64_t generation = 0;
   bool inTransaction = false;
   std::unordered_map<const char*, sqlite3_stmt*> statements;
+  pid_t owner = 0;  // the process that opened it; a forked child leaves it alone
 
   void Close() {
     for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
@@ -65,26 +77,50 @@ Connection& TheConnection() {
   return *connection;
 }
 
-LONG FailWith(LONG code, const std::string& why) {
-  t_detail = TheConnection().path.string() + ": " + why;
+// Keeps what went wrong for LastErrorDetail and puts a fault of the database itself on standard
+// error, once per process and fault, so that a person learns which file is at fault whatever
+// message the program shows.
+LONG Remember(LONG code, std::string detail) {
+  t_detail = std::move(detail);
+  const bool databaseFault = code == ERROR_BADDB || code == ERROR_CANTOPEN || code == ERROR_CANTREAD ||
+                             code == ERROR_CANTWRITE || code == ERROR_SHARING_VIOLATION;
+  static std::mutex mutex;
+  static std::set<std::string>* reported = new std::set<std::string>;  // lives as long as the process
+  std::lock_guard lock(mutex);
+  if (databaseFault && reported->insert(t_detail).second) {
+    std::fprintf(stderr, "%s: registry: %s (%s)\n", program_invocation_short_name, t_detail.c_str(),
+                 DescribeError(code).c_str());
+  }
   return code;
 }
 
-// The database file is made by us, so that it is private to the user from the start.
-LONG EnsureFile(const std::filesystem::path& path, struct stat* st) {
-  if (stat(path.c_str(), st) == 0) return ERROR_SUCCESS;
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0 || fstat(fd, st) != 0) {
-    if (fd >= 0) close(fd);
-    return FailWith(ERROR_CANTOPEN, "cannot create the registry database");
-  }
-  close(fd);
-  return ERROR_SUCCESS;
+LONG FailWith(LONG code, const std::string& why) {
+  return Remember(code, TheConnection().path.string() + ": " + why);
 }
 
 LONG ExecScript(sqlite3* db, const char* sql, bool writing) {
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   return rc == SQLITE_OK ? ERROR_SUCCESS : Fail(rc, writing);
+}
+
+// Makes a whole registry in a private file beside path and links it into place, so that
+// registry.db is never seen half made and an existing file, whatever it holds, is never replaced.
+LONG CreateDatabase(const std::filesystem::path& path) {
+  std::string made = (path.parent_path() / ".registry.db.XXXXXX").string();
+  const int fd = mkstemp(made.data());
+  if (fd < 0) return FailWith(ERROR_CANTOPEN, "cannot create the registry database");
+  close(fd);
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  LONG r = rc == SQLITE_OK ? ExecScript(db, "BEGIN", true) : Fail(rc, true);
+  if (r == ERROR_SUCCESS) r = ExecScript(db, kSchema, true);
+  if (r == ERROR_SUCCESS) r = ExecScript(db, "COMMIT; PRAGMA journal_mode=WAL", true);
+  sqlite3_close(db);  // the last connection: everything is in the file
+  if (r == ERROR_SUCCESS && link(made.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+    r = FailWith(ERROR_CANTOPEN, std::string("cannot create the registry database: ") + std::strerror(errno));
+  }
+  unlink(made.c_str());
+  return r;
 }
 
 LONG SchemaVersion(sqlite3* db, int* version) {
@@ -96,15 +132,18 @@ LONG SchemaVersion(sqlite3* db, int* version) {
   return rc == SQLITE_ROW ? ERROR_SUCCESS : Fail(rc, false);
 }
 
-LONG EnsureSchema(sqlite3* db) {
+// Every registry is made whole with its format number, so a database without one is another
+// program's and is left alone.
+LONG CheckSchema(sqlite3* db, bool writable) {
   int version = 0;
   if (LONG r = SchemaVersion(db, &version); r != ERROR_SUCCESS) return r;
-  if (version == kSchemaVersion) return ERROR_SUCCESS;
-  if (version != 0) return FailWith(ERROR_BADDB, "unknown registry format " + std::to_string(version));
-  // Another process may be making it at the same moment: decide under the write lock.
+  if (version == kSchemaVersion || (version == 1 && !writable)) return ERROR_SUCCESS;
+  if (version == 0) return FailWith(ERROR_BADDB, "not a registry database");
+  if (version != 1) return FailWith(ERROR_BADDB, "unknown registry format " + std::to_string(version));
+  // Another process may be upgrading it at the same moment: decide under the write lock.
   if (LONG r = ExecScript(db, "BEGIN IMMEDIATE", true); r != ERROR_SUCCESS) return r;
   LONG r = SchemaVersion(db, &version);
-  if (r == ERROR_SUCCESS && version == 0) r = ExecScript(db, kSchema, true);
+  if (r == ERROR_SUCCESS && version == 1) r = ExecScript(db, kUpgradeFrom1, true);
   if (r == ERROR_SUCCESS) return ExecScript(db, "COMMIT", true);
   sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return r;
@@ -113,19 +152,27 @@ LONG EnsureSchema(sqlite3* db) {
 LONG OpenDatabase(Connection& c, const struct stat& st) {
   // Checked here as well, so that a protected database stays protected for root too.
   if ((st.st_mode & S_IRUSR) == 0) return FailWith(ERROR_CANTOPEN, "the registry database is not readable");
+  // An empty file would be taken for a new database, and its write-ahead log thrown away.
+  if (st.st_size == 0) return FailWith(ERROR_BADDB, "the registry database is empty");
   const int flags = (st.st_mode & S_IWUSR) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
   int rc = sqlite3_open_v2(c.path.c_str(), &c.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return Fail(rc, false);
   sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
-  // WAL: readers never wait for a writer; a commit survives the death of its process.
-  if (flags == SQLITE_OPEN_READWRITE) {
-    if (LONG r = ExecScript(c.db, "PRAGMA journal_mode=WAL", true); r != ERROR_SUCCESS) return r;
-  }
-  if (LONG r = ExecScript(c.db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", false);
-      r != ERROR_SUCCESS) {
-    return r;
-  }
-  return EnsureSchema(c.db);
+  // Another program's database is closed as it was found, its log left unmerged.
+  sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  if (LONG r = CheckSchema(c.db, flags == SQLITE_OPEN_READWRITE); r != ERROR_SUCCESS) return r;
+  sqlite3_db_config(c.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  // WAL (kept in the file since it was made): readers never wait for a writer; a commit survives
+  // the death of its process.
+  return ExecScript(c.db, "PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON", false);
+}
+
+// Closing the last connection moves the write-ahead log into registry.db, so that the file is the
+// whole registry whenever no program runs.
+void CloseAtExit() {
+  Connection& c = TheConnection();
+  std::lock_guard lock(c.mutex);
+  if (c.owner == getpid()) c.Close();
 }
 
 // Opens the database of the current root unless the connection already is to that very file.
@@ -139,8 +186,21 @@ LONG Connect(Connection& c) {
   c.Close();
   c.path = path;
   ++c.generation;
-  if (LONG r = EnsureFile(path, &st); r != ERROR_SUCCESS) return r;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return FailWith(ERROR_CANTOPEN, std::strerror(errno));
+    // A new database would take the log's pages for its own.
+    const std::string log = path.string() + "-wal";
+    if (stat(log.c_str(), &st) == 0 && st.st_size > 0) {
+      return FailWith(ERROR_BADDB, "the registry database is missing beside its write-ahead log " + log);
+    }
+    if (LONG r = CreateDatabase(path); r != ERROR_SUCCESS) return r;
+    if (stat(path.c_str(), &st) != 0) return FailWith(ERROR_CANTOPEN, std::strerror(errno));
+  }
   c.identity = {st.st_dev, st.st_ino};
+  if (c.owner != getpid()) {
+    c.owner = getpid();
+    std::atexit(CloseAtExit);
+  }
   if (LONG r = OpenDatabase(c, st); r != ERROR_SUCCESS) {
     c.Close();
     return r;
@@ -148,12 +208,7 @@ LONG Connect(Connection& c) {
   return ERROR_SUCCESS;
 }
 
-}  // namespace
-
-LONG Fail(int rc, bool writing) {
-  Connection& c = TheConnection();
-  const char* why = c.db != nullptr ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
-  t_detail = c.path.string() + ": " + why;
+LONG CodeFor(int rc, bool writing) {
   switch (rc & 0xFF) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -175,6 +230,14 @@ LONG Fail(int rc, bool writing) {
     default:
       return writing ? ERROR_CANTWRITE : ERROR_CANTREAD;
   }
+}
+
+}  // namespace
+
+LONG Fail(int rc, bool writing) {
+  Connection& c = TheConnection();
+  const char* why = c.db != nullptr ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
+  return Remember(CodeFor(rc, writing), c.path.string() + ": " + why);
 }
 
 Session::Session() : lock_(TheConnection().mutex), status_(Connect(TheConnection())) {}

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/registry/handles.h"
 #include "platform/registry/regfile.h"
 
 namespace registry {
 namespace {
+
+using namespace detail;
 
 const char* RootName(HKEY root) {
   if (root == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
@@ -25,8 +28,9 @@ std::string Quoted(const std::string& s) {
 }
 
 std::string Hex(DWORD type, const std::string& data) {
-  std::string out = type == REG_BINARY ? "hex:" : "hex(" + std::to_string(type) + "):";
-  char byte[4];
+  char byte[16];
+  std::snprintf(byte, sizeof byte, "hex(%x):", static_cast<unsigned>(type));
+  std::string out = type == REG_BINARY ? "hex:" : byte;
   for (size_t i = 0; i < data.size(); ++i) {
     std::snprintf(byte, sizeof byte, i == 0 ? "%02x" : ",%02x", static_cast<unsigned char>(data[i]));
     out += byte;
@@ -53,41 +57,50 @@ std::string ValueLine(const std::string& name, DWORD type, const std::string& da
   return line + Hex(type, data);
 }
 
-LONG ExportValues(HKEY key, std::string* block) {
-  for (DWORD i = 0;; ++i) {
-    char name[16384];
-    DWORD nameSize = sizeof name;
-    DWORD type = 0;
-    DWORD size = 0;
-    LONG r = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, nullptr, &size);
-    if (r == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-    if (r != ERROR_SUCCESS) return r;
-    std::string data(size, '\0');
-    nameSize = sizeof name;
-    r = RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
-    if (r != ERROR_SUCCESS) return r;
-    *block += ValueLine(std::string(name, nameSize), type, data) + "\n";
+// The key's block (a root's only when it has values), then with subtree each subkey's by name.
+LONG ExportTree(Session& s, KeyId id, const std::string& path, bool isRoot, bool subtree, std::string* text) {
+  std::vector<ValueRow> values;
+  if (LONG r = ListValues(s, id, &values); r != ERROR_SUCCESS) return r;
+  if (!isRoot || !values.empty()) {
+    *text += "[" + path + "]\n";
+    for (const auto& v : values) *text += ValueLine(v.name, v.type, v.data) + "\n";
+    *text += "\n";
   }
+  if (!subtree) return ERROR_SUCCESS;
+  std::vector<SubkeyRow> subkeys;
+  if (LONG r = ListSubkeys(s, id, &subkeys); r != ERROR_SUCCESS) return r;
+  for (const auto& sub : subkeys) {
+    if (LONG r = ExportTree(s, sub.id, path + "\\" + sub.name, false, true, text); r != ERROR_SUCCESS) return r;
+  }
+  return ERROR_SUCCESS;
 }
 
-LONG ExportTree(HKEY key, const std::string& path, bool isRoot, std::string* text) {
-  std::string block;
-  if (LONG r = ExportValues(key, &block); r != ERROR_SUCCESS) return r;
-  if (!isRoot || !block.empty()) *text += "[" + path + "]\n" + block + "\n";
-  for (DWORD i = 0;; ++i) {
-    char name[1024];
-    DWORD nameSize = sizeof name;
-    LONG r = RegEnumKeyExA(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
-    if (r == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-    if (r != ERROR_SUCCESS) return r;
-    HKEY sub = 0;
-    r = RegOpenKeyExA(key, name, 0, KEY_READ, &sub);
-    if (r == ERROR_SUCCESS) {
-      r = ExportTree(sub, path + "\\" + std::string(name, nameSize), false, text);
-      RegCloseKey(sub);
-    }
-    if (r != ERROR_SUCCESS) return r;
-  }
+// The key a tool's path names, and the path as export writes it.
+struct FoundKey {
+  KeyId id = 0;
+  std::string path;
+  bool isRoot = false;
+};
+
+LONG FindPath(Session& s, const std::string& path, FoundKey* found) {
+  HKEY root = 0;
+  std::string subKey;
+  if (!SplitRootPath(path, &root, &subKey)) return ERROR_BAD_PATHNAME;
+  std::vector<std::string> names;
+  if (LONG r = SplitKeyPath(subKey.c_str(), &names); r != ERROR_SUCCESS) return r;
+  KeyId from = 0;
+  if (LONG r = ResolveKey(s, root, 0, &from); r != ERROR_SUCCESS) return r;
+  if (LONG r = WalkKeyPath(s, from, names, false, &found->id, nullptr); r != ERROR_SUCCESS) return r;
+  found->path = RootName(root);
+  for (const auto& name : names) found->path += "\\" + name;
+  found->isRoot = names.empty();
+  return ERROR_SUCCESS;
+}
+
+LONG ExportPath(Session& s, const std::string& path, bool subtree, std::string* text) {
+  FoundKey key;
+  if (LONG r = FindPath(s, path, &key); r != ERROR_SUCCESS) return r;
+  return ExportTree(s, key.id, key.path, key.isRoot, subtree, text);
 }
 
 }  // namespace
@@ -110,25 +123,33 @@ bool SplitRootPath(const std::string& path, HKEY* root, std::string* subKey) {
   return false;
 }
 
-LONG ExportText(const std::string& path, std::string* text) {
+LONG ExportText(const std::string& path, std::string* text, bool subtree) {
   *text = "REGEDIT4\n\n";
-  registry::Transaction snapshot;  // one consistent view of the whole tree
+  Session s;
+  Scope snapshot(s, false);  // one consistent view of the whole tree
+  if (snapshot.status() != ERROR_SUCCESS) return snapshot.status();
+  LONG r = ERROR_SUCCESS;
   if (path.empty()) {
-    const HKEY roots[] = {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT};
-    for (HKEY root : roots) {
-      if (LONG r = ExportTree(root, RootName(root), true, text); r != ERROR_SUCCESS) return r;
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) {
+      if (r == ERROR_SUCCESS) r = ExportPath(s, RootName(root), subtree, text);
     }
-    return ERROR_SUCCESS;
+  } else {
+    r = ExportPath(s, path, subtree, text);
   }
-  HKEY root = 0;
-  std::string subKey;
-  if (!SplitRootPath(path, &root, &subKey)) return ERROR_BAD_PATHNAME;
-  HKEY key = 0;
-  if (LONG r = RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, &key); r != ERROR_SUCCESS) return r;
-  const std::string rootName = RootName(root);
-  const LONG r = ExportTree(key, subKey.empty() ? rootName : rootName + "\\" + subKey, subKey.empty(), text);
-  RegCloseKey(key);
-  return r;
+  return snapshot.Finish(r);
+}
+
+LONG SubkeyNames(const std::string& path, std::vector<std::string>* names) {
+  names->clear();
+  Session s;
+  Scope snapshot(s, false);
+  if (snapshot.status() != ERROR_SUCCESS) return snapshot.status();
+  FoundKey key;
+  std::vector<SubkeyRow> rows;
+  LONG r = FindPath(s, path, &key);
+  if (r == ERROR_SUCCESS) r = ListSubkeys(s, key.id, &rows);
+  for (auto& row : rows) names->push_back(std::move(row.name));
+  return snapshot.Finish(r);
 }
 
 }  // namespace registry

@@ -1,6 +1,7 @@
 // The registry as REGEDIT4 text, for tools and installers: export of a tree, import of a file.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/registry/registry.h"
 
@@ -11,8 +12,11 @@ namespace registry {
 bool SplitRootPath(const std::string& path, HKEY* root, std::string* subKey);
 
 // The tree below path (every root when empty) in REGEDIT4 text: each key with its values in
-// creation order, subkeys after it by name.
-LONG ExportText(const std::string& path, std::string* text);
+// creation order, subkeys after it by name; without subtree only the key's own values.
+LONG ExportText(const std::string& path, std::string* text, bool subtree = true);
+
+// The names of the subkeys of path, by name, found in one pass.
+LONG SubkeyNames(const std::string& path, std::vector<std::string>* names);
 
 struct ImportError {
   int line = 0;          // 1-based, 0 when the text itself was fine

@@ -34,6 +34,10 @@ inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
+// The longest key name (one step of a path) and value name the registry takes, in characters.
+inline constexpr DWORD kMaxKeyNameLength = 255;
+inline constexpr DWORD kMaxValueNameLength = 16383;
+
 struct FILETIME {
   DWORD dwLowDateTime = 0;
   DWORD dwHighDateTime = 0;
@@ -47,7 +51,8 @@ struct FILETIME {
 // ERROR_CANTWRITE, ERROR_SHARING_VIOLATION (another process held the database too long).
 
 // Opens subKey below key, creating every missing key on the way. A null or empty subKey opens key
-// itself again. cls, security and the reserved value are accepted and ignored.
+// itself again. cls, security and the reserved value are accepted and ignored. A key name longer
+// than kMaxKeyNameLength is refused with ERROR_INVALID_PARAMETER, and nothing is created.
 LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, const char* cls, DWORD options,
                      REGSAM sam, const void* security, PHKEY result, DWORD* disposition);
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM sam, PHKEY result);
@@ -60,7 +65,9 @@ LONG RegDeleteTreeA(HKEY key, const char* subKey);
 inline LONG RegDeleteTree(HKEY key, const char* subKey) { return RegDeleteTreeA(key, subKey); }
 
 // A null or empty name is the key's default value. REG_SZ data is stored up to its first zero and
-// always read back with one; REG_DWORD needs exactly 4 bytes; other types are kept as given.
+// always read back with one; REG_MULTI_SZ data always ends in two zeros; REG_DWORD needs exactly 4
+// bytes; other types are kept as given. Data of no bytes is kept empty, whatever its type. A name
+// longer than kMaxValueNameLength is refused with ERROR_INVALID_PARAMETER.
 LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size);
 // With data null only the type and size are returned; a too small buffer gives ERROR_MORE_DATA
@@ -101,6 +108,8 @@ class Transaction {
 };
 
 // What went wrong with the database in this thread's last failed call (file and reason), for tools.
+// A fault of the database itself (damaged, unreadable, unwritable, busy) is also put on standard
+// error, once per process and fault, as "PROGRAM: registry: FILE: REASON (DESCRIPTION)".
 std::string LastErrorDetail();
 // A short English text for a registry error code.
 std::string DescribeError(LONG code);

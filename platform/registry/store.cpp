@@ -26,6 +26,48 @@ LONG CreateSubkey(Session& s, KeyId parent, const std::string& name, KeyId* id) 
   return r;
 }
 
+// Where the last enumeration call of a key stopped, so that the next index continues from there
+// instead of counting from the start. Valid only while the database is unchanged, by any process.
+class EnumCursor {
+ public:
+  std::int64_t lastId = 0;
+  std::string lastName;
+
+  enum Position { kElsewhere, kSame, kNext };
+  // Whether index is the item found last time (asked again, e.g. for its data) or the one after.
+  Position Where(Session& s, KeyId key, DWORD index) const {
+    if (!valid_ || key != key_ || (index != index_ && index != index_ + 1) || State(s) != state_) return kElsewhere;
+    return index == index_ ? kSame : kNext;
+  }
+  void Remember(Session& s, KeyId key, DWORD index, std::int64_t id, std::string name) {
+    valid_ = true;
+    key_ = key;
+    index_ = index;
+    lastId = id;
+    lastName = std::move(name);
+    state_ = State(s);
+  }
+
+ private:
+  struct DatabaseState {
+    std::uint64_t generation;
+    std::int64_t dataVersion;   // moves on with every commit of another connection
+    std::int64_t ownChanges;    // moves on with every change made through this one
+    bool operator==(const DatabaseState&) const = default;
+  };
+
+  static DatabaseState State(Session& s) {
+    Statement st(s, "PRAGMA data_version");
+    const std::int64_t version = st.Step() == SQLITE_ROW ? st.Int(0) : -1;
+    return {s.generation(), version, sqlite3_total_changes64(s.db())};
+  }
+
+  bool valid_ = false;
+  KeyId key_ = 0;
+  DWORD index_ = 0;
+  DatabaseState state_{};
+};
+
 }  // namespace
 
 LONG SplitKeyPath(const char* path, std::vector<std::string>* names) {
@@ -59,6 +101,7 @@ LONG WalkKeyPath(Session& s, KeyId from, const std::vector<std::string>& names, 
   for (const auto& name : names) {
     LONG r = FindSubkey(s, *id, name, id);
     if (r == ERROR_FILE_NOT_FOUND && create) {
+      if (name.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
       r = CreateSubkey(s, *id, name, id);
       if (created != nullptr) *created = true;
     }
@@ -91,11 +134,32 @@ LONG DeleteKeyContents(Session& s, KeyId id) {
 }
 
 LONG NthSubkey(Session& s, KeyId id, DWORD index, std::string* name) {
-  Statement st(s, "SELECT name FROM keys WHERE parent = ? ORDER BY name LIMIT 1 OFFSET ?");
-  st.Bind(id).Bind(static_cast<std::int64_t>(index));
+  static EnumCursor cursor;  // guarded by the session's lock
+  const auto where = cursor.Where(s, id, index);
+  Statement offset(s, "SELECT name FROM keys WHERE parent = ? ORDER BY name LIMIT 1 OFFSET ?");
+  Statement same(s, "SELECT name FROM keys WHERE parent = ? AND name >= ? ORDER BY name LIMIT 1");
+  Statement after(s, "SELECT name FROM keys WHERE parent = ? AND name > ? ORDER BY name LIMIT 1");
+  Statement& st = where == EnumCursor::kElsewhere ? offset : where == EnumCursor::kSame ? same : after;
+  if (where == EnumCursor::kElsewhere) {
+    st.Bind(id).Bind(static_cast<std::int64_t>(index));
+  } else {
+    st.Bind(id).Bind(cursor.lastName);
+  }
   const LONG r = StepRow(st);
-  if (r == ERROR_SUCCESS) *name = st.Text(0);
+  if (r == ERROR_SUCCESS) {
+    *name = st.Text(0);
+    cursor.Remember(s, id, index, 0, *name);
+  }
   return r == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : r;
+}
+
+LONG ListSubkeys(Session& s, KeyId id, std::vector<SubkeyRow>* rows) {
+  Statement st(s, "SELECT id, name FROM keys WHERE parent = ? ORDER BY name");
+  st.Bind(id);
+  rows->clear();
+  int rc = SQLITE_ROW;
+  while ((rc = st.Step()) == SQLITE_ROW) rows->push_back({st.Int(0), st.Text(1)});
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc, false);
 }
 
 LONG FindValue(Session& s, KeyId key, const std::string& name, ValueRow* row) {
@@ -107,6 +171,7 @@ LONG FindValue(Session& s, KeyId key, const std::string& name, ValueRow* row) {
 }
 
 LONG PutValue(Session& s, KeyId key, const std::string& name, DWORD type, const std::string& data) {
+  if (name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
   Statement st(s,
                "INSERT INTO vals(key, name, type, data) VALUES(?, ?, ?, ?)"
                " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
@@ -122,11 +187,31 @@ LONG RemoveValue(Session& s, KeyId key, const std::string& name) {
 }
 
 LONG NthValue(Session& s, KeyId key, DWORD index, ValueRow* row) {
-  Statement st(s, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
-  st.Bind(key).Bind(static_cast<std::int64_t>(index));
+  static EnumCursor cursor;  // guarded by the session's lock
+  const auto where = cursor.Where(s, key, index);
+  Statement offset(s, "SELECT name, type, data, id FROM vals WHERE key = ? ORDER BY id LIMIT 1 OFFSET ?");
+  Statement from(s, "SELECT name, type, data, id FROM vals WHERE key = ? AND id >= ? ORDER BY id LIMIT 1");
+  Statement& st = where == EnumCursor::kElsewhere ? offset : from;
+  if (where == EnumCursor::kElsewhere) {
+    st.Bind(key).Bind(static_cast<std::int64_t>(index));
+  } else {
+    st.Bind(key).Bind(cursor.lastId + (where == EnumCursor::kNext ? 1 : 0));
+  }
   const LONG r = StepRow(st);
-  if (r == ERROR_SUCCESS) *row = {st.Text(0), static_cast<DWORD>(st.Int(1)), st.Blob(2)};
+  if (r == ERROR_SUCCESS) {
+    *row = {st.Text(0), static_cast<DWORD>(st.Int(1)), st.Blob(2)};
+    cursor.Remember(s, key, index, st.Int(3), {});
+  }
   return r == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : r;
+}
+
+LONG ListValues(Session& s, KeyId key, std::vector<ValueRow>* rows) {
+  Statement st(s, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY id");
+  st.Bind(key);
+  rows->clear();
+  int rc = SQLITE_ROW;
+  while ((rc = st.Step()) == SQLITE_ROW) rows->push_back({st.Text(0), static_cast<DWORD>(st.Int(1)), st.Blob(2)});
+  return rc == SQLITE_DONE ? ERROR_SUCCESS : Fail(rc, false);
 }
 
 LONG QueryKeyInfo(Session& s, KeyId key, KeyInfo* info) {

@@ -24,7 +24,15 @@ LONG HasSubkeys(Session& s, KeyId id, bool* has);
 // Removes the key and, through the cascade, everything below it.
 LONG DeleteKeyRow(Session& s, KeyId id);
 LONG DeleteKeyContents(Session& s, KeyId id);
+// The index-th subkey by name. Asked for index after index, each is found from the one before.
 LONG NthSubkey(Session& s, KeyId id, DWORD index, std::string* name);
+
+struct SubkeyRow {
+  KeyId id = 0;
+  std::string name;
+};
+// Every subkey of id by name, in one pass.
+LONG ListSubkeys(Session& s, KeyId id, std::vector<SubkeyRow>* rows);
 
 struct ValueRow {
   std::string name;
@@ -36,7 +44,10 @@ LONG FindValue(Session& s, KeyId key, const std::string& name, ValueRow* row);
 // Keeps the value's place in the creation order and the case of its name when it exists.
 LONG PutValue(Session& s, KeyId key, const std::string& name, DWORD type, const std::string& data);
 LONG RemoveValue(Session& s, KeyId key, const std::string& name);
+// The index-th value in creation order. Asked for index after index, each is found from the one before.
 LONG NthValue(Session& s, KeyId key, DWORD index, ValueRow* row);
+// Every value of key in creation order, in one pass.
+LONG ListValues(Session& s, KeyId key, std::vector<ValueRow>* rows);
 
 struct KeyInfo {
   DWORD subKeys = 0;

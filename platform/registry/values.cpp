@@ -11,17 +11,26 @@ namespace {
 
 std::string ValueName(const char* name) { return name != nullptr ? name : ""; }
 
-// Strings are kept with exactly one terminator, whatever the caller counted.
+// Strings are kept with exactly one terminator, whatever the caller counted, and a string list
+// ends in the empty string that closes it; data of no bytes stays empty.
 LONG StoredData(DWORD type, const BYTE* data, DWORD size, std::string* out) {
   if (data == nullptr && size > 0) return ERROR_INVALID_PARAMETER;
   const char* p = reinterpret_cast<const char*>(data);
-  if (type == REG_SZ || type == REG_EXPAND_SZ) {
-    *out = p != nullptr ? std::string(p, strnlen(p, size)) : std::string();
-    out->push_back('\0');
+  if (size == 0) {
+    out->clear();
     return ERROR_SUCCESS;
   }
   if (type == REG_DWORD && size != sizeof(DWORD)) return ERROR_INVALID_PARAMETER;
-  *out = p != nullptr ? std::string(p, size) : std::string();
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    *out = std::string(p, strnlen(p, size));
+    out->push_back('\0');
+    return ERROR_SUCCESS;
+  }
+  *out = std::string(p, size);
+  const std::string listEnd(2, '\0');
+  if (type == REG_MULTI_SZ) {
+    while (out->size() < 2 || out->compare(out->size() - 2, 2, listEnd) != 0) out->push_back('\0');
+  }
   return ERROR_SUCCESS;
 }
 

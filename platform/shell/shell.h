@@ -10,7 +10,7 @@ inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOWDEFAULT = 10;
 
-// Starts file with parameters (split by the original platform's command-line rules, never through a
+// Starts file with parameters (split by the Windows command-line rules, never through a
 // shell). "rundll.exe" and the project's own programs ("tarnctl", "tarnmgr.exe") resolve to the
 // project's executables; any other name must be a path to an executable file. Result > 32 means
 // started; otherwise ERROR_FILE_NOT_FOUND (2), ERROR_PATH_NOT_FOUND (3) or SE_ERR_ACCESSDENIED (5).
@@ -43,7 +43,7 @@ DWORD WaitForSingleObject(HANDLE process, DWORD milliseconds);
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 BOOL CloseHandle(HANDLE process);
 
-// Splits a command line as the original platform's C runtime does (blanks, quotes, backslashes).
+// Splits a command line as the Windows C runtime does (blanks, quotes, backslashes).
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
 // Tray icon.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/files/machine.h"
 #include "platform/profile/profile.h"
@@ -52,7 +53,7 @@ std::string Get(const char* section, const char* key, const char* file = "system
 
 std::string List(const char* buf, DWORD n) { return std::string(buf, n); }
 
-TEST(Profile, ReadsValuesTheOriginalWay) {
+TEST(Profile, ReadsValuesAsWin32Does) {
   testsupport::TempMachineRoot root;
   WriteSystemIni();
   struct Case {
@@ -156,6 +157,50 @@ TEST(Profile, AWriteThatCannotBeDoneFailsAndLeavesTheFile) {
     fs::permissions(dir, fs::perms::owner_all);
     EXPECT_EQ(Slurp(p), kSystemIni);
     EXPECT_EQ(fs::directory_iterator(dir)->path().filename(), "SYSTEM.INI");  // no temporary left
+  }
+}
+
+// A profile file kept elsewhere behind a symbolic link: writes reach that file, the link stays.
+TEST(Profile, WritesGoThroughSymbolicLinksToTheirFile) {
+  testsupport::TempMachineRoot root;
+  const fs::path kept = root.path() / "kept";
+  fs::create_directories(kept);
+  const fs::path windows = machine::WindowsDir();
+  struct Case {
+    const char* what;
+    const char* name;                                    // of the link in the Windows directory
+    fs::path target;                                     // the file it leads to
+    std::vector<std::pair<fs::path, fs::path>> links;    // each link made and what it says
+  } cases[] = {
+      {"relative link", "relative.ini", kept / "relative.ini", {{windows / "relative.ini", "../kept/relative.ini"}}},
+      {"absolute link", "absolute.ini", kept / "absolute.ini", {{windows / "absolute.ini", kept / "absolute.ini"}}},
+      {"link to a link", "chain.ini", kept / "chained.ini",
+       {{kept / "middle.ini", "chained.ini"}, {windows / "chain.ini", "../kept/middle.ini"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(c.target) << "[boot]\nshell=old\n";
+    for (const auto& [link, value] : c.links) fs::create_symlink(value, link);
+    const fs::path link = windows / c.name;
+    ASSERT_TRUE(WritePrivateProfileStringA("boot", "shell", "new", c.name));
+    EXPECT_TRUE(fs::is_symlink(link));
+    std::ifstream in(c.target);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "[boot]\nshell=new\n");
+    char buf[16];
+    GetPrivateProfileStringA("boot", "shell", "", buf, sizeof buf, c.name);
+    EXPECT_STREQ(buf, "new");
+  }
+  // A link that leads round in a circle is no file to write, and stays as it is.
+  fs::create_symlink("loop.ini", windows / "loop.ini");
+  EXPECT_FALSE(WritePrivateProfileStringA("boot", "shell", "new", "loop.ini"));
+  EXPECT_TRUE(fs::is_symlink(windows / "loop.ini"));
+  // Nothing half written is left beside the links or the files.
+  for (const auto& dir : {kept, windows}) {
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
   }
 }
 

@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "platform/files/machine.h"
+#include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
@@ -142,6 +145,116 @@ TEST(Registry, SubkeysEnumerateByName) {
   EXPECT_EQ(RegEnumKeyExA(parent, 2, small, &size, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
   size = sizeof small;
   EXPECT_EQ(RegEnumKeyExA(parent, 4, small, &size, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+}
+
+std::string ValueAt(HKEY key, DWORD index) {
+  char name[64];
+  DWORD size = sizeof name;
+  const LONG r = RegEnumValueA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+  return r == ERROR_SUCCESS ? std::string(name, size) : "<" + std::to_string(r) + ">";
+}
+
+std::string SubkeyAt(HKEY key, DWORD index) {
+  char name[64];
+  DWORD size = sizeof name;
+  const LONG r = RegEnumKeyExA(key, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+  return r == ERROR_SUCCESS ? std::string(name, size) : "<" + std::to_string(r) + ">";
+}
+
+// Each index is found from the one before; whatever changed meanwhile, by any process, counts.
+TEST(Registry, EnumerationSeesChangesMadeBetweenItsCalls) {
+  testsupport::TempMachineRoot root;
+  Key values("Values");
+  Key other("Other");
+  for (const char* name : {"a", "b", "c", "d", "e"}) SetString(values, name, "x");
+  for (const char* name : {"v", "w"}) SetString(other, name, "x");
+  for (const char* name : {"k1", "k3", "k5"}) Key sub(name, values);
+  const auto tarnreg = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"--root", root.path().string()});
+    return testsupport::RunProgram("tarnreg", args).exitCode;
+  };
+
+  EXPECT_EQ(ValueAt(values, 0), "a");
+  EXPECT_EQ(ValueAt(values, 0), "a");  // asked again
+  EXPECT_EQ(ValueAt(values, 1), "b");
+  EXPECT_EQ(ValueAt(other, 2), "<" + std::to_string(ERROR_NO_MORE_ITEMS) + ">");
+  EXPECT_EQ(ValueAt(values, 2), "c");
+  ASSERT_EQ(RegDeleteValueA(values, "a"), ERROR_SUCCESS);  // here: b c d e
+  EXPECT_EQ(ValueAt(values, 3), "e");
+  ASSERT_EQ(tarnreg({"delete", "HKLM\\Values", "b"}), 0);  // elsewhere: c d e
+  EXPECT_EQ(ValueAt(values, 3), "<" + std::to_string(ERROR_NO_MORE_ITEMS) + ">");
+  EXPECT_EQ(ValueAt(values, 1), "d");
+  EXPECT_EQ(ValueAt(values, 2), "e");
+
+  EXPECT_EQ(SubkeyAt(values, 0), "k1");
+  EXPECT_EQ(SubkeyAt(values, 1), "k3");
+  { Key sub("K2", values); }  // here: k1 K2 k3 k5
+  EXPECT_EQ(SubkeyAt(values, 2), "k3");
+  ASSERT_EQ(tarnreg({"delete", "HKLM\\Values\\k1"}), 0);  // elsewhere: K2 k3 k5
+  EXPECT_EQ(SubkeyAt(values, 3), "<" + std::to_string(ERROR_NO_MORE_ITEMS) + ">");
+  EXPECT_EQ(SubkeyAt(values, 1), "k3");
+  EXPECT_EQ(SubkeyAt(values, 2), "k5");
+}
+
+// A key with many values or subkeys is enumerated and exported in one pass, not item by item from
+// the start (which took a minute for 10,000).
+TEST(Registry, ManyValuesAndSubkeysAreWalkedInOnePass) {
+  testsupport::TempMachineRoot root;
+  constexpr DWORD kCount = 10000;
+  Key key("Many");
+  {
+    registry::Transaction writes;
+    for (DWORD i = 0; i < kCount; ++i) {
+      const std::string name = "v" + std::to_string(i);
+      ASSERT_EQ(SetDword(key, name.c_str(), i), ERROR_SUCCESS);
+      Key sub(name.c_str(), key);
+    }
+    ASSERT_EQ(writes.Commit(), ERROR_SUCCESS);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ValueNames(key).size(), kCount);
+  EXPECT_EQ(SubkeyNames(key).size(), kCount);
+  std::string text;
+  ASSERT_EQ(registry::ExportText("HKEY_LOCAL_MACHINE\\Many", &text), ERROR_SUCCESS);
+  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Many\\v9999]"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(Registry, NamesBeyondThePlatformLimitsAreRefusedAtEveryWrite) {
+  testsupport::TempMachineRoot root;
+  const std::string longestKey(kMaxKeyNameLength, 'k');
+  const std::string tooLongKey(kMaxKeyNameLength + 1, 'k');
+  const std::string longestValue(kMaxValueNameLength, 'v');
+  const std::string tooLongValue(kMaxValueNameLength + 1, 'v');
+  Key names("Names");
+  struct Case {
+    const char* what;
+    std::function<LONG()> call;
+    LONG result;
+  } cases[] = {
+      {"longest key name", [&] { return Key(longestKey.c_str(), names).status(); }, ERROR_SUCCESS},
+      {"longer key name", [&] { return Key(tooLongKey.c_str(), names).status(); }, ERROR_INVALID_PARAMETER},
+      {"longer name at the end of a path", [&] { return Key(("New\\" + tooLongKey).c_str(), names).status(); },
+       ERROR_INVALID_PARAMETER},
+      {"nothing of that path made", [&] { return OpenResult("Names\\New"); }, ERROR_FILE_NOT_FOUND},
+      {"longest value name", [&] { return SetDword(names, longestValue.c_str(), 1); }, ERROR_SUCCESS},
+      {"longer value name", [&] { return SetDword(names, tooLongValue.c_str(), 1); }, ERROR_INVALID_PARAMETER},
+      {"longer value name, a string", [&] { return SetString(names, tooLongValue.c_str(), "x"); },
+       ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.result) << c.what;
+
+  // What the store holds, export writes, and it comes back whole.
+  std::string exported;
+  ASSERT_EQ(registry::ExportText("HKEY_LOCAL_MACHINE\\Names", &exported), ERROR_SUCCESS);
+  EXPECT_NE(exported.find("\"" + longestValue + "\"=dword:00000001"), std::string::npos);
+  EXPECT_NE(exported.find("[HKEY_LOCAL_MACHINE\\Names\\" + longestKey + "]"), std::string::npos);
+  testsupport::TempMachineRoot other;
+  registry::ImportError error;
+  ASSERT_EQ(registry::ImportText(exported, &error), ERROR_SUCCESS) << error.message;
+  std::string again;
+  ASSERT_EQ(registry::ExportText("HKEY_LOCAL_MACHINE\\Names", &again), ERROR_SUCCESS);
+  EXPECT_EQ(again, exported);
 }
 
 TEST(Registry, QueryFollowsTheBufferRules) {
@@ -296,33 +409,92 @@ std::string FileBytes(const fs::path& p) {
   return s.str();
 }
 
-TEST(Registry, DamagedOrUnreadableDatabaseIsAnErrorAndStaysAsItIs) {
+// Another program's SQLite database as its file and its write-ahead log, taken while it is open.
+std::pair<std::string, std::string> OtherProgramsDatabase(const fs::path& dir) {
+  const fs::path file = dir / "other.db";
+  sqlite3* db = nullptr;
+  sqlite3_open(file.c_str(), &db);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; CREATE TABLE songs(title); INSERT INTO songs VALUES('a')",
+               nullptr, nullptr, nullptr);
+  std::pair<std::string, std::string> files{FileBytes(file), FileBytes(dir / "other.db-wal")};
+  sqlite3_close(db);
+  return files;
+}
+
+TEST(Registry, ADatabaseFileThatIsNotARegistryIsAnErrorAndStaysAsItIs) {
+  const auto rw = fs::perms::owner_read | fs::perms::owner_write;
+  testsupport::TempMachineRoot scratch;
+  const auto [otherDb, otherWal] = OtherProgramsDatabase(scratch.path());
+  ASSERT_FALSE(otherWal.empty());
   struct Case {
     const char* what;
     std::string content;
     fs::perms mode;
     LONG error;
+    std::string wal = {};  // a write-ahead log beside it
   } cases[] = {
-      {"damaged", std::string(8192, 'x'), fs::perms::owner_read | fs::perms::owner_write, ERROR_BADDB},
-      {"half a database", "SQLite format 3" + std::string(1, '\0') + std::string(200, '\x7f'),
-       fs::perms::owner_read | fs::perms::owner_write, ERROR_BADDB},
+      {"damaged", std::string(8192, 'x'), rw, ERROR_BADDB},
+      {"half a database", "SQLite format 3" + std::string(1, '\0') + std::string(200, '\x7f'), rw, ERROR_BADDB},
       {"unreadable", "", fs::perms::none, ERROR_CANTOPEN},
+      {"empty", "", rw, ERROR_BADDB},
+      {"emptied beside its log", "", rw, ERROR_BADDB, otherWal},
+      {"another program's database", otherDb, rw, ERROR_BADDB},
+      {"another program's database with its log", otherDb, rw, ERROR_BADDB, otherWal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::TempMachineRoot root;
     const fs::path db = root.path() / "registry.db";
+    const fs::path wal = root.path() / "registry.db-wal";
     std::ofstream(db, std::ios::binary) << c.content;
+    if (!c.wal.empty()) std::ofstream(wal, std::ios::binary) << c.wal;
     fs::permissions(db, c.mode);
     HKEY key = 0;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "x", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               c.error);
     EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "v", "x"), c.error);
     EXPECT_EQ(GetString(HKEY_CURRENT_USER, "v"), "<missing>");
-    EXPECT_FALSE(registry::LastErrorDetail().empty());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(registry::LastErrorDetail().find(db.string()), std::string::npos) << registry::LastErrorDetail();
+    // Named on standard error once, whatever the program shows.
+    const std::string line = "platform_tests: registry: " + registry::LastErrorDetail();
+    EXPECT_EQ(err.find(line), 0u) << err;
+    EXPECT_EQ(err.find(line, 1), std::string::npos) << err;
     fs::permissions(db, fs::perms::owner_read);
-    EXPECT_EQ(FileBytes(db), c.content);
+    EXPECT_TRUE(FileBytes(db) == c.content) << "registry.db changed";
+    if (!c.wal.empty()) EXPECT_TRUE(FileBytes(wal) == c.wal) << "registry.db-wal changed";
   }
+}
+
+// The log of a registry whose file is gone holds its last writes: no new registry is made over it.
+TEST(Registry, AWriteAheadLogWithoutItsDatabaseIsAnErrorAndStaysAsItIs) {
+  testsupport::TempMachineRoot scratch;
+  const std::string log = OtherProgramsDatabase(scratch.path()).second;
+  testsupport::TempMachineRoot root;
+  const fs::path wal = root.path() / "registry.db-wal";
+  std::ofstream(wal, std::ios::binary) << log;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "v", "x"), ERROR_BADDB);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(wal.string()), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(root.path() / "registry.db"));
+  EXPECT_TRUE(FileBytes(wal) == log) << "registry.db-wal changed";
+}
+
+// Each program closes the registry as it ends, so that registry.db alone is the whole registry.
+TEST(Registry, RegistryDbIsWholeWhenNoProgramRuns) {
+  testsupport::TempMachineRoot root;
+  const fs::path file = root.path() / "in.reg";
+  std::ofstream(file) << "REGEDIT4\n[HKEY_LOCAL_MACHINE\\Kept]\n\"v\"=\"x\"\n";
+  auto r = testsupport::RunProgram("tarnreg", {"--root", root.path().string(), "import", file.string()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fs::exists(root.path() / "registry.db-wal"));
+  testsupport::TempMachineRoot copy;
+  fs::copy_file(root.path() / "registry.db", copy.path() / "registry.db");
+  r = testsupport::RunProgram("tarnreg", {"--root", copy.path().string(), "query", "HKLM\\Kept", "v"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "x\n");
 }
 
 // A running child whose standard output is read line by line.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/user/msgbox.h"
 #include "platform/user/session.h"
 #include "platform/user/user.h"
 #include "testsupport/child.h"
@@ -133,6 +134,35 @@ TEST(Session, TerminationSignalsArriveAsTheEndOfTheSession) {
     EXPECT_EQ(child.Line(), "msg 0016 1 0") << sig;
     EXPECT_TRUE(child.Ends(3000)) << sig;
   }
+}
+
+// A box open when the session ends is closed and answered as its Cancel; boxes asked for after
+// it are not shown at all.
+TEST(Session, TheEndOfTheSessionClosesOpenBoxesAsTheirCancel) {
+  testsupport::TempMachineRoot root;
+  struct Case {
+    UINT flags;
+    int answer;
+  } cases[] = {{MB_OK, IDOK}, {MB_YESNO, IDNO}, {MB_OKCANCEL, IDCANCEL}, {MB_YESNO | MB_DEFBUTTON2, IDNO}};
+  int closed = 0;
+  std::vector<UINT> shown;
+  const MessageBoxCloser previousCloser = SetMessageBoxCloser([&] { ++closed; });
+  const MessageBoxPeer previousPeer = SetMessageBoxPeer([&](const MessageBoxRequest& box) {
+    shown.push_back(box.flags);
+    if (shown.size() == 1) BroadcastSystemMessage(WM_ENDSESSION, 1, {});  // while the box is open
+    return IDYES;
+  });
+  EXPECT_EQ(MessageBoxA(0, "Removal?", "Warning", MB_YESNO | MB_ICONQUESTION), IDNO);
+  EXPECT_EQ(closed, 1);
+  EXPECT_TRUE(SessionEnded());
+  for (const Case& c : cases) EXPECT_EQ(MessageBoxA(0, "text", "caption", c.flags), c.answer) << c.flags;
+  EXPECT_EQ(shown.size(), 1u);
+
+  BeginSessionForTests();
+  EXPECT_EQ(MessageBoxA(0, "text", "caption", MB_YESNO), IDYES);
+  SetMessageBoxPeer(previousPeer);
+  SetMessageBoxCloser(previousCloser);
+  StopSessionEndpoint();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(CommandLine, SplitsAsTheOriginalRuntimeDoes) {
+TEST(CommandLine, SplitsAsTheWindowsRuntimeDoes) {
   struct Case {
     const char* line;
     std::vector<std::string> args;

@@ -86,6 +86,9 @@ TEST(Tarnreg, AFileWithAnErrorChangesNothingAndNamesTheLine) {
       {"REGEDIT4\n[HKEY_NOWHERE\\A]\n", ":2: unknown root key"},
       {"[HKLM\\A]\n\"x\"=\"1\"\n", ":1: not a REGEDIT4 file"},
       {"REGEDIT4\n[HKLM\\A]\n\"x\"=hex:1,2\n", ":3: bad hex data"},
+      {"REGEDIT4\n\n[HKLM\\A\\" + std::string(256, 'k') + "\\B]\n", ":3: key name longer than 255 characters"},
+      {"REGEDIT4\n[HKLM\\A]\n\n\"" + std::string(16384, 'v') + "\"=\"x\"\n",
+       ":4: value name longer than 16383 characters"},
   };
   for (const auto& c : cases) {
     const auto r = Tarnreg(root.path(), {"import", WriteFile(root.path(), c.text).string()});
@@ -93,6 +96,26 @@ TEST(Tarnreg, AFileWithAnErrorChangesNothingAndNamesTheLine) {
     EXPECT_NE(r.err.find(c.where), std::string::npos) << r.err;
   }
   EXPECT_EQ(Tarnreg(root.path(), {"export"}).out, "REGEDIT4\n\n");
+}
+
+TEST(Tarnreg, AMissingRootOrAFolderToImportIsNamed) {
+  testsupport::TempMachineRoot root;
+  const fs::path typo = root.path() / "typo";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--root", typo.string(), "export"}, "tarnreg: machine root " + typo.string() + " does not exist\n"},
+      {{"--root", typo.string(), "query", "HKLM"}, "tarnreg: machine root " + typo.string() + " does not exist\n"},
+      {{"--root", root.path().string(), "import", root.path().string()},
+       "tarnreg: " + root.path().string() + ": is a folder, not a REGEDIT4 file\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = testsupport::RunProgram("tarnreg", c.args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, c.message);
+  }
+  EXPECT_FALSE(fs::exists(typo));
 }
 
 TEST(Tarnreg, BadArgumentsAndBadDatabases) {

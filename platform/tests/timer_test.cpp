@@ -72,6 +72,51 @@ TEST(Timer, KillWaitsForARunningCallback) {
   EXPECT_EQ(t.afterKill, 0);
 }
 
+struct Round {
+  std::atomic<bool> killed{false};
+  std::atomic<int> afterKill{0};
+};
+
+void CountAfterKill(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* r = reinterpret_cast<Round*>(user);
+  if (r->killed) ++r->afterKill;
+}
+
+void CountTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  ++*reinterpret_cast<std::atomic<int>*>(user);
+}
+
+// The timer thread waits for the earliest timer while the caller kills it and sets new ones; a
+// killed timer's callback never runs after the kill and the other timers keep ticking.
+TEST(Timer, KillAndSetWhileTicksRunStayConsistent) {
+  std::atomic<int> ticks{0};
+  const MMRESULT clock =
+      timeSetEvent(1, 1, CountTick, reinterpret_cast<DWORD_PTR>(&ticks), TIME_PERIODIC);
+  ASSERT_NE(clock, 0u);
+  constexpr int kRounds = 4000;
+  std::vector<Round> rounds(kRounds);
+  for (int i = 0; i < kRounds; ++i) {
+    Round& r = rounds[i];
+    const UINT flags = i % 2 ? TIME_PERIODIC : TIME_ONESHOT;
+    const MMRESULT id =
+        timeSetEvent(1 + i % 3, 1, CountAfterKill, reinterpret_cast<DWORD_PTR>(&r), flags);
+    ASSERT_NE(id, 0u);
+    if (i % 4 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const MMRESULT killed = timeKillEvent(id);
+    // A one-shot timer that already fired is gone; every other kill must succeed.
+    if (flags == TIME_PERIODIC) {
+      EXPECT_EQ(killed, TIMERR_NOERROR);
+    }
+    r.killed = true;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(timeKillEvent(clock), TIMERR_NOERROR);
+  EXPECT_GT(ticks, 0);
+  int late = 0;
+  for (const Round& r : rounds) late += r.afterKill;
+  EXPECT_EQ(late, 0);
+}
+
 TEST(Timer, BadArgumentsAreRefused) {
   EXPECT_EQ(timeSetEvent(0, 1, Record, 0, TIME_PERIODIC), 0u);
   EXPECT_EQ(timeSetEvent(10, 1, nullptr, 0, TIME_PERIODIC), 0u);

@@ -2,6 +2,7 @@
 //   tarnreg [--root DIR] export [KEY] | import FILE | query KEY [VALUE] | delete KEY [VALUE]
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -24,13 +25,9 @@ int Usage() {
   return 2;
 }
 
+// A fault of the database itself has been named on standard error by the registry already.
 int Fail(const std::string& what, LONG code) {
-  std::cerr << "tarnreg: " << what << ": " << registry::DescribeError(code);
-  const std::string detail = registry::LastErrorDetail();
-  const bool databaseFault = code == ERROR_BADDB || code == ERROR_CANTOPEN || code == ERROR_CANTREAD ||
-                             code == ERROR_CANTWRITE || code == ERROR_SHARING_VIOLATION;
-  if (databaseFault && !detail.empty()) std::cerr << " (" << detail << ")";
-  std::cerr << "\n";
+  std::cerr << "tarnreg: " << what << ": " << registry::DescribeError(code) << "\n";
   return 1;
 }
 
@@ -51,6 +48,11 @@ int Export(const std::vector<std::string>& args) {
 }
 
 int Import(const std::string& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    std::cerr << "tarnreg: " << file << ": is a folder, not a REGEDIT4 file\n";
+    return 1;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::cerr << "tarnreg: " << file << ": cannot be read\n";
@@ -97,33 +99,28 @@ int QueryValue(HKEY key, const std::string& path, const std::string& name) {
   return 0;
 }
 
+// The key's own values as export writes them, then its subkeys by name.
+int QueryKey(const std::string& path) {
+  std::string text;
+  std::vector<std::string> subkeys;
+  LONG r = registry::ExportText(path, &text, false);
+  if (r == ERROR_SUCCESS) r = registry::SubkeyNames(path, &subkeys);
+  if (r != ERROR_SUCCESS) return Fail(path, r);
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);  // the REGEDIT4 header
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.front() != '[') std::cout << line << "\n";
+  }
+  for (const auto& name : subkeys) std::cout << name << "\\\n";
+  return 0;
+}
+
 int Query(const std::vector<std::string>& args) {
+  if (args.size() == 1) return QueryKey(args[0]);
   HKEY key = 0;
   if (LONG r = OpenArg(args[0], &key); r != ERROR_SUCCESS) return Fail(args[0], r);
-  int rc = 0;
-  if (args.size() == 2) {
-    rc = QueryValue(key, args[0], args[1]);
-  } else {
-    std::string text;
-    // The key's own block, without its subkeys' blocks: those are listed by name.
-    if (LONG r = registry::ExportText(args[0], &text); r != ERROR_SUCCESS) {
-      rc = Fail(args[0], r);
-    } else {
-      std::istringstream lines(text);
-      std::string line;
-      int blocks = 0;
-      while (std::getline(lines, line)) {
-        if (!line.empty() && line.front() == '[') ++blocks;
-        if (blocks == 1 && !line.empty() && line.front() != '[') std::cout << line << "\n";
-      }
-      for (DWORD i = 0;; ++i) {
-        char name[1024];
-        DWORD size = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        std::cout << name << "\\\n";
-      }
-    }
-  }
+  const int rc = QueryValue(key, args[0], args[1]);
   RegCloseKey(key);
   return rc;
 }
@@ -151,7 +148,11 @@ int Delete(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "--root") {
-    machine::SetRoot(args[1]);
+    std::string error;
+    if (!machine::SetExistingRoot(args[1], &error)) {
+      std::cerr << "tarnreg: " << error << "\n";
+      return 1;
+    }
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) return Usage();

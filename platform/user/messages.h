@@ -1,4 +1,4 @@
-// Window message numbers used by the programs, named as on the original platform.
+// Window message numbers used by the programs, named and numbered as in Win32.
 #pragma once
 #include "platform/wintypes.h"
 

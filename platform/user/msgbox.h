@@ -37,11 +37,19 @@ struct MessageBoxRequest {
 };
 
 using MessageBoxPeer = std::function<int(const MessageBoxRequest&)>;
+// Closes the peer's open boxes without a choice.
+using MessageBoxCloser = std::function<void()>;
 
-// Shows a modal message box and returns the answer (IDOK, IDYES, ...).
+// Shows a modal message box and returns the answer (IDOK, IDYES, ...). After the end of the
+// session the answer is CancelAnswer, the box closed or never shown.
 int MessageBoxA(HWND owner, const std::string& text, const std::string& caption, UINT flags);
 // Installs the display; returns the previous one. Without a peer, the box is written to standard
 // error and answered with its default button.
 MessageBoxPeer SetMessageBoxPeer(MessageBoxPeer peer);
+MessageBoxCloser SetMessageBoxCloser(MessageBoxCloser closer);
+// Closes every open box of this process; MessageBoxA then returns CancelAnswer.
+void CloseMessageBoxes();
 // The answer a box with these flags gets from its default button.
 int DefaultAnswer(UINT flags);
+// The answer of a box closed without a choice: Cancel, No for a yes/no box, OK for an OK box.
+int CancelAnswer(UINT flags);

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/files/machine.h"
+#include "platform/user/msgbox.h"
 #include "platform/user/queue_internal.h"
 
 namespace fs = std::filesystem;
@@ -50,8 +51,16 @@ bool IsDenial(UINT msg, LRESULT answer) {
   return msg == WM_QUERYENDSESSION ? answer == 0 : answer == BROADCAST_QUERY_DENY;
 }
 
+std::atomic<bool> g_sessionEnded{false};
+
 // Delivers to this process's top-level windows; runs on the user-interface thread.
 Reply DeliverLocally(UINT msg, WPARAM wParam, std::vector<BYTE>& data) {
+  if (msg == WM_ENDSESSION && wParam != 0) {
+    // Nobody is left to answer: open boxes close as their Cancel, and later ones get that
+    // answer at once, so that no box holds the program's end.
+    g_sessionEnded = true;
+    CloseMessageBoxes();
+  }
   Reply r{0, 0};
   const LPARAM lParam = data.empty() ? 0 : reinterpret_cast<LPARAM>(data.data());
   for (HWND h : user_internal::TopLevelWindows()) {
@@ -267,6 +276,10 @@ void EndSessionOnTerminationSignals() {
     }
   }).detach();
 }
+
+bool SessionEnded() { return g_sessionEnded; }
+
+void BeginSessionForTests() { g_sessionEnded = false; }
 
 void StartSessionEndpoint() { TheEndpoint().Start(); }
 void StopSessionEndpoint() { TheEndpoint().Stop(); }

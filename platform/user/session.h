@@ -33,6 +33,12 @@ BOOL ExitWindowsEx(UINT flags, DWORD reason);
 // (wParam TRUE), in the message loop. Call it first thing in main, before any thread starts.
 void EndSessionOnTerminationSignals();
 
+// Whether the end of the session (WM_ENDSESSION, wParam TRUE) has reached this process. From then
+// on message boxes close as their Cancel and modal windows as cancelled.
+bool SessionEnded();
+// For tests: this process's session goes on after an end was delivered.
+void BeginSessionForTests();
+
 // Starts this process's session endpoint (done by CreateWindowHandle for top-level windows);
 // processes without windows (the card service) call it to hear the end of the session.
 void StartSessionEndpoint();

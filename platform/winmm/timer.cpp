@@ -54,8 +54,10 @@ class TimerThread {
       for (auto it = timers_.begin(); it != timers_.end(); ++it) {
         if (it->second.due < next->second.due) next = it;
       }
-      if (Clock::now() < next->second.due) {
-        changed_.wait_until(lock, next->second.due);
+      // A copy: while we wait the lock is free and timeKillEvent may erase this node.
+      const Clock::time_point due = next->second.due;
+      if (Clock::now() < due) {
+        changed_.wait_until(lock, due);
         continue;
       }
       const UINT id = next->first;

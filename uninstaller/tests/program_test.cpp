@@ -2,6 +2,11 @@
 // restart; and both builds' version blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 
 #include "platform/files/files.h"
 #include "platform/files/machine.h"
@@ -65,6 +70,52 @@ TEST(Version, EachBuildShowsItsVersionBlock) {
   const auto wrong = testsupport::RunProgram("tarnuninst", {"--remove-all"});
   EXPECT_EQ(wrong.exitCode, 2);
   EXPECT_EQ(wrong.err, "usage: tarnuninst [--version]\n");
+}
+
+// The environment variable as it was, put back at the end of the scope.
+class ScopedVariable {
+ public:
+  explicit ScopedVariable(const char* name) : name_(name) {
+    if (const char* value = std::getenv(name)) saved_ = value;
+  }
+  ~ScopedVariable() {
+    if (saved_) {
+      setenv(name_, saved_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// Without a display the manager and both uninstallers say so in one line, fail, and change
+// nothing on the machine.
+TEST_F(UninstallerTest, WithoutADisplayEveryProgramSaysSoAndChangesNothing) {
+  LayDownDriver();
+  const ScopedVariable platform("QT_QPA_PLATFORM");
+  const ScopedVariable display("DISPLAY");
+  const ScopedVariable wayland("WAYLAND_DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  unsetenv("WAYLAND_DISPLAY");
+  for (const char* program : {"tarnmgr", "tarnuninst", "corvouninst"}) {
+    for (const char* value : {"", ":97"}) {
+      SCOPED_TRACE(std::string(program) + " DISPLAY=" + value);
+      if (*value == '\0') {
+        unsetenv("DISPLAY");
+      } else {
+        setenv("DISPLAY", value, 1);
+      }
+      const auto run = testsupport::RunProgram(program, {});
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err.rfind(std::string(program) + ": a display is needed", 0), 0u) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_TRUE(DriverLaidDown());
+    }
+  }
 }
 
 TEST_F(UninstallerTest, AnswerOtherThanYesChangesNothing) {

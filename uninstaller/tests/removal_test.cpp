@@ -267,6 +267,23 @@ TEST_F(RemovalTest, ARegistryKeyThatCannotBeDeletedStopsTheRemoval) {
   EXPECT_TRUE(TIniFile("system.ini").SectionExists("Tarndrv"));
 }
 
+// A damaged registry answers with errors that are not "not found": the removal stops at the
+// first key instead of passing every key over as absent and reporting success.
+TEST_F(RemovalTest, ADamagedRegistryStopsTheRemovalAtItsFirstKey) {
+  WriteFile(win / "system.ini", "[Tarndrv]\nVersion=4.02\n");
+  WriteFile(sys / "Tarndrv.VXD");
+  WriteFile(root.path() / "registry.db", std::string(4096, 'x'));
+  ProtectRegistry(root.path());
+
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(view.shown, (std::vector<std::string>{"Updating registry ... ", "Error."}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "Error while removing Tarn 8 Midi components.\r\n"
+                         "Could not remove registry entry ENUM\\PCI\\VEN_7E5C&DEV_4A10."});
+  EXPECT_TRUE(TIniFile("system.ini").SectionExists("Tarndrv"));
+  EXPECT_TRUE(fs::exists(sys / "Tarndrv.VXD"));
+}
+
 TEST_F(RemovalTest, ASystemIniThatCannotBeWrittenRaisesTheIniFileError) {
   WriteFile(win / "system.ini", "[Tarndrv]\nVersion=4.02\n");
   WriteFile(sys / "Tarndrv.VXD");

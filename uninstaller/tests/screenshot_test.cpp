@@ -1,4 +1,5 @@
-// Pictures of the progress window while the removal runs, taken when its message boxes come up.
+// Pictures of the progress window while the removal runs, taken when its message boxes come up,
+// with every caption fitting its control.
 #include <gtest/gtest.h>
 
 #include "forms/render.h"
@@ -24,6 +25,7 @@ TEST_F(UninstallerTest, ProgressWindowIsRenderedAtEachMessageBox) {
     if (frmMain != nullptr) {
       pictures.push_back(dir / ("progress-" + std::to_string(frmMain->ProgressBar->Position()) + ".png"));
       EXPECT_TRUE(RenderToPng(frmMain, pictures.back().string()));
+      EXPECT_EQ(ClippedCaptions(frmMain), std::vector<std::string>{}) << "captions fit their controls";
     }
     return box.caption == "Warning" ? IDYES : IDNO;
   });

@@ -1,0 +1,33 @@
+#include "forms/qt/classic_style.h"
+
+#include <QProxyStyle>
+#include <QStyleFactory>
+
+namespace {
+
+class ClassicStyle : public QProxyStyle {
+ public:
+  ClassicStyle() : QProxyStyle(QStyleFactory::create("Windows")) {}
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+      case PM_ExclusiveIndicatorWidth:
+      case PM_ExclusiveIndicatorHeight: return kIndicatorSize;
+      case PM_CheckBoxLabelSpacing:
+      case PM_RadioButtonLabelSpacing: return kIndicatorTextGap;
+      default: return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
+
+QStyle* CreateClassicStyle() { return new ClassicStyle; }

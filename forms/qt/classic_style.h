@@ -1,0 +1,11 @@
+// The look of the desktop the forms were designed for: Qt's built-in classic "Windows" style, in
+// the design metrics of check boxes and radio buttons, with plain message-box buttons.
+#pragma once
+
+class QStyle;
+
+// The metrics the form designs assume: a 13-pixel indicator, its text 4 pixels after it.
+inline constexpr int kIndicatorSize = 13;
+inline constexpr int kIndicatorTextGap = 4;
+
+QStyle* CreateClassicStyle();
