@@ -4,19 +4,18 @@ namespace cfgctl {
 
 namespace {
 
-template <class T>
-T* Place(TForm* form, TWinControl* parent, T* control, const char* name, TPlace place) {
+void Place(TForm* form, TWinControl* parent, TControl* control, const char* name, TPlace place) {
   if (name) control->SetName(name);
   control->SetBounds(place.left, place.top, place.width, place.height);
   control->SetParent(parent);
   control->Font()->Assign(*form->Font());
-  return control;
 }
 
 template <class T>
 T* Captioned(TForm* form, TWinControl* parent, const char* name, const char* german, const char* english,
              TPlace place) {
-  auto* control = Place(form, parent, new T(form), name, place);
+  auto* control = new T(form);
+  Place(form, parent, control, name, place);
   control->SetCaptionGerman(german);
   control->SetCaptionEnglish(english);
   return control;
@@ -61,7 +60,8 @@ TExtButton* Button(TForm* form, TWinControl* parent, const char* name, const cha
 
 TComboBox* List(TForm* form, TWinControl* parent, const char* name, TPlace place,
                 std::initializer_list<const char*> items) {
-  auto* list = Place(form, parent, new TComboBox(form), name, place);
+  auto* list = new TComboBox(form);
+  Place(form, parent, list, name, place);
   list->SetStyle(csDropDownList);
   for (const char* item : items) list->Items()->Add(item);
   return list;
@@ -69,7 +69,8 @@ TComboBox* List(TForm* form, TWinControl* parent, const char* name, TPlace place
 
 TTrackBar* Bar(TForm* form, TWinControl* parent, const char* name, TPlace place, int min, int max, int pageSize,
                int position) {
-  auto* bar = Place(form, parent, new TTrackBar(form), name, place);
+  auto* bar = new TTrackBar(form);
+  Place(form, parent, bar, name, place);
   bar->SetMax(max);
   bar->SetMin(min);
   bar->SetPageSize(pageSize);

@@ -147,7 +147,9 @@ TEST_F(SettingsOnDisplay, GreaterWalksToCardFourEachDialogBelowRightOfTheLast) {
     EXPECT_EQ(b.x - a.x, 24) << card;
     // The fourth card would reach under the taskbar of the 600-pixel screen: the window manager
     // moves it up.
-    if (card < 4) EXPECT_EQ(b.y - a.y, 24) << card;
+    if (card < 4) {
+      EXPECT_EQ(b.y - a.y, 24) << card;
+    }
     previous = next;
   }
   // ">>" is disabled on the last card: a click opens nothing.
