@@ -37,8 +37,14 @@ Desktop::Desktop() {
   if (!display_.Ready() || !std::filesystem::exists("/usr/bin/icewm")) return;
   std::vector<std::string> env = Env();
   env.push_back(std::string("ICEWM_PRIVCFG=") + TARN_ICEWM_CONFIG);
-  windowManager_.emplace("/usr/bin/icewm", std::vector<std::string>{}, env);
-  ready_ = WaitFor([&] { return !Xdo({"search", "--name", "^SystemTray$"}).empty(); }, 20s);
+  // A window manager that came too early for the display gives up at once: start it again.
+  for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+    windowManager_.reset();
+    windowManager_.emplace("/usr/bin/icewm", std::vector<std::string>{}, env);
+    ready_ = WaitFor([&] { return !windowManager_->Running() || !Xdo({"search", "--name", "^SystemTray$"}).empty(); },
+                     30s) &&
+             windowManager_->Running();
+  }
 }
 
 std::vector<std::string> Desktop::Env() const {

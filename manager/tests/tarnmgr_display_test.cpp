@@ -68,8 +68,6 @@ TEST_F(ManagerOnDisplay, TheSystemMenuMaximisesAndMinimisesTheControlWindow) {
   testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, Env());
   ASSERT_TRUE(OpenControlWindowFromTray());
   std::string control = WaitForWindow("Tarn 8 Midi");
-  Xdo({"windowmove", control, "200", "150"});
-  ASSERT_TRUE(testsupport::WaitFor([&] { return Geometry(control).x >= 200; }, 5s));
   const Rect normal = Geometry(control);
 
   // The frame's corner at the screen's corner (a window manager may push the border off it).
