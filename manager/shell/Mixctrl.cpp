@@ -7,6 +7,7 @@
 #include "manager/driverlink/tbmainf.h"
 #include "manager/mixer/Ainp.h"
 #include "manager/mixer/Aout.h"
+#include "manager/settings/frmCfg.h"
 #include "manager/shell/MixerBox.h"
 #include "manager/shell/about.h"
 #include "platform/user/msgbox.h"
@@ -14,6 +15,7 @@
 TMixControlWnd* MixControlWnd = nullptr;
 TfrmAnalogInp* frmAnalogInp = nullptr;
 TfrmAnalogOut* frmAnalogOut = nullptr;
+TdlgCfg* dlgCfg = nullptr;
 int fixedHeight = 0;
 
 namespace {
@@ -65,9 +67,7 @@ TMixControlWnd::TMixControlWnd(TComponent* owner)
   chkStayOnTop->OnClick = [this](TObject* s) { chkStayOnTopClick(s); };
   chkAnalogInputs->OnClick = [this](TObject* s) { chkAnalogInputsClick(s); };
   chkAnalogOutputs->OnClick = [this](TObject* s) { chkAnalogOutputsClick(s); };
-  // The settings dialog is not part of this build yet: its box is shown but cannot be ticked,
-  // so that nothing pretends to open.
-  chkSettings->SetEnabled(false);
+  chkSettings->OnClick = [this](TObject* s) { chkSettingsClick(s); };
 
   OnCreate = [this](TObject* s) { FormCreate(s); };
   OnShow = [this](TObject* s) { FormShow(s); };
@@ -136,11 +136,41 @@ void TMixControlWnd::chkStayOnTopClick(TObject*) {
 void TMixControlWnd::chkAnalogInputsClick(TObject*) { MixerBoxClick(this, chkAnalogInputs, frmAnalogInp); }
 
 void TMixControlWnd::chkAnalogOutputsClick(TObject*) { MixerBoxClick(this, chkAnalogOutputs, frmAnalogOut); }
+// A failed "getconfig" leaves the settings closed without a word; clearing the box closes the
+// dialog as Cancel does and destroys it.
+void TMixControlWnd::chkSettingsClick(TObject*) {
+  if (chkSettings->Checked() && dlgCfg == nullptr) {
+    if (!ReadConfigBlock(configBlock)) {
+      chkSettings->SetChecked(false);
+      return;
+    }
+    dlgCfg = NewForm<TdlgCfg>(this, configBlock, 0, deviceMap.numCards);
+    dlgCfg->Show();
+  } else if (!chkSettings->Checked() && dlgCfg != nullptr) {
+    CloseSettings();
+  }
+}
+
+// The first card's dialog may have further cards open modally, with its ">>" handler still on the
+// stack: then those end first, and the first card is freed only after them, no longer owned by
+// this window (which may be destroyed meanwhile).
+void TMixControlWnd::CloseSettings() {
+  if (!dlgCfg->NextCardOpen()) {
+    CloseAndFreeForm(dlgCfg);
+    return;
+  }
+  TdlgCfg* busy = dlgCfg;
+  dlgCfg = nullptr;
+  RemoveComponent(busy);
+  Application->InsertComponent(busy);
+  busy->CloseWithNextCards();
+}
 
 // Clearing the box destroys the window that closed; a window already gone is nobody's.
 void TMixControlWnd::OwnedWindowClosed(TMessage& message) {
   if (ClosedWindowIs(message.LParam, frmAnalogInp)) chkAnalogInputs->SetChecked(false);
   if (ClosedWindowIs(message.LParam, frmAnalogOut)) chkAnalogOutputs->SetChecked(false);
+  if (ClosedWindowIs(message.LParam, dlgCfg)) chkSettings->SetChecked(false);
 }
 
 void TMixControlWnd::SysCommand(TMessage& message) {

@@ -5,9 +5,11 @@
 #include "forms/forms.h"
 #include "manager/controls/Class_b.h"
 #include "manager/controls/FormutilPlacement.h"
+#include "manager/settings/ConfigRecord.h"
 
 class TfrmAnalogInp;
 class TfrmAnalogOut;
+class TdlgCfg;
 
 class TMixControlWnd : public TForm {
  public:
@@ -27,12 +29,18 @@ class TMixControlWnd : public TForm {
   void chkStayOnTopClick(TObject* sender);
   void chkAnalogInputsClick(TObject* sender);
   void chkAnalogOutputsClick(TObject* sender);
+  void chkSettingsClick(TObject* sender);
+
+  // The driver configuration of all cards, read each time the settings are opened; the settings
+  // dialogs edit it.
+  ConfigBlock configBlock{};
 
  private:
   void TrayNotify(TMessage& message);
   void OwnedWindowClosed(TMessage& message);
   void GetMinMaxInfo(TMessage& message);
   void SysCommand(TMessage& message);
+  void CloseSettings();
   TExtCheckBox* AddCheckBox(TPanel* parent, const char* name, const char* german, const char* english,
                             int top, int width, int height, int tag);
 
@@ -45,5 +53,7 @@ extern TMixControlWnd* MixControlWnd;
 extern TfrmAnalogInp* frmAnalogInp;
 // The output mixer while chkAnalogOutputs is checked, else null.
 extern TfrmAnalogOut* frmAnalogOut;
+// The first card's settings dialog while chkSettings is checked, else null.
+extern TdlgCfg* dlgCfg;
 // The outer height at which the control window is held.
 extern int fixedHeight;

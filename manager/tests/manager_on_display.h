@@ -23,6 +23,7 @@ struct Rect {
 
 class ManagerOnDisplay : public testing::Test {
  protected:
+  explicit ManagerOnDisplay(int cards = 2) : machine_(cards) {}
   void SetUp() override;
 
   std::vector<std::string> Env() const;

@@ -1,0 +1,366 @@
+// The page "Audio" of the settings dialog: synchronisation, DirectSound, GigaSampler and the
+// conflict messages, loaded from the card's record and written back by the change handlers.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "manager/settings/CfgControls.h"
+#include "manager/settings/frmCfg.h"
+
+using namespace cfgctl;
+
+namespace {
+
+constexpr std::array<int, 3> kRates = {22050, 44100, 48000};
+constexpr int kRateEntryUnrestricted = 1;  // "44100 Hz"
+constexpr int kResEntryUnrestricted = 1;   // "16 bit"
+constexpr int kLatencyMax = 100;
+constexpr std::array<int, 11> kLatencyTicks = {1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+// The latency bar's track, where the tick labels are centred.
+constexpr int kBarLeft = 20, kBarWidth = 390, kThumbMargin = 11;
+
+int RateEntry(std::int32_t rate) {
+  const auto at = std::find(kRates.begin(), kRates.end(), rate);
+  return at == kRates.end() ? -1 : static_cast<int>(at - kRates.begin());
+}
+
+}  // namespace
+
+void TdlgCfg::BuildAudioPage() {
+  BuildSyncGroup();
+  BuildDirectSoundGroup();
+  BuildGigaSamplerGroup();
+  grpCommon = Group(this, tabAudio, "grpCommon", " Allgemein ", " Common ", {2, 380, 427, 49});
+  chkNoMsgRate = CheckBox(this, grpCommon, "chkNoMsgRate",
+                          " &Fehlermeldungen zu Clock- und Sampleratenkonflikten deaktivieren",
+                          " Deactivate &Error Messages caused by Clock or Samplerate Conflicts ", {12, 20, 410, 17});
+  chkNoMsgRate->OnClick = [this](TObject* s) { chkNoMsgRateClick(s); };
+}
+
+void TdlgCfg::BuildSyncGroup() {
+  grpSync = Group(this, tabAudio, "grpSync", " Synchronisation ", " Synchronization ", {2, 0, 427, 99});
+  BlueLabel(this, grpSync, "Modus:", "Mode:", 12, 18);
+  btnMaster = Radio(this, grpSync, "btnMaster", "&Master", "&Master", {12, 34, 110, 17});
+  btnSlave = Radio(this, grpSync, "btnSlave", "Sla&ve", "Sla&ve", {12, 54, 110, 17});
+  btnAutonom = Radio(this, grpSync, "btnAutonom", "Auto&nom", "&Autonomous", {12, 74, 110, 17});
+  BlueLabel(this, grpSync, "Start / Stop Synchronisation:", "Start / Stop Synchronization:", 150, 18);
+  chkSyncPlay = CheckBox(this, grpSync, "chkSyncPlay", "der &Wiedergabegeräte", "of &Playback Devices",
+                         {150, 34, 265, 17});
+  chkSyncRec = CheckBox(this, grpSync, "chkSyncRec", "der &Aufnahmegeräte", "of &Record Devices", {150, 54, 265, 17});
+  chkSyncGroup = CheckBox(this, grpSync, "chkSyncGroup", "der Aufnahme- &und Wiedergabegeräte",
+                          "of Record a&nd Play Devices", {150, 74, 265, 17});
+  btnMaster->OnClick = [this](TObject* s) { btnMasterClick(s); };
+  btnSlave->OnClick = [this](TObject* s) { btnSlaveClick(s); };
+  btnAutonom->OnClick = [this](TObject* s) { btnAutonomClick(s); };
+  chkSyncPlay->OnClick = [this](TObject* s) { chkSyncPlayClick(s); };
+  chkSyncRec->OnClick = [this](TObject* s) { chkSyncRecClick(s); };
+  chkSyncGroup->OnClick = [this](TObject* s) { chkSyncGroupClick(s); };
+}
+
+void TdlgCfg::BuildDirectSoundGroup() {
+  grpDsnd = Group(this, tabAudio, "grpDsnd", " Direct Sound ", " Direct Sound ", {2, 100, 427, 181});
+  btnAutoLatency = Radio(this, grpDsnd, "btnAutoLatency", " Automatische &Latenz Erkennung",
+                         " Automatic &Latency Adjustment", {12, 18, 260, 17});
+  btnManLatency = Radio(this, grpDsnd, "btnManLatency", " Latenz manuell &einstellen:", " Adj&ust Latency Manually:",
+                        {12, 38, 180, 17});
+  lbMs = Label(this, grpDsnd, "60", "60", 200, 40);
+  lbMs->SetName("lbMs");
+  lbMs->SetAutoSize(false);
+  lbMs->SetBounds(196, 40, 22, 13);
+  lbMs->SetAlignment(taRightJustify);
+  lbMsLabel = Label(this, grpDsnd, "ms", "ms", 222, 40);
+  lbMsLabel->SetName("lbMsLabel");
+  barLatency = Bar(this, grpDsnd, "barLatency", {kBarLeft, 58, kBarWidth, 26}, 1, kLatencyMax, 10, 60);
+  const int track = kBarWidth - 2 * kThumbMargin;
+  for (int tick : kLatencyTicks) {
+    const std::string text = std::to_string(tick);
+    const int centre = kBarLeft + kThumbMargin + (tick - 1) * track / (kLatencyMax - 1);
+    TLabel* label = Label(this, grpDsnd, text.c_str(), text.c_str(), centre - 3 * static_cast<int>(text.size()), 86);
+    label->SetName("lb" + text + "ms");
+    latencyTickLabels.push_back(label);
+  }
+  chkWriteIsPlayCursor = CheckBox(this, grpDsnd, "chkWriteIsPlayCursor", " &Optimiertes Cursor Handling",
+                                  " &Optimized Cursor Handling", {12, 104, 260, 17});
+  chkRestricted = CheckBox(this, grpDsnd, "chkRestricted", " Wiedergabe Format begrenzen auf:",
+                           " Restrict Playback Format to:", {12, 128, 225, 17});
+  boxRestrictedRes = List(this, grpDsnd, "boxRestrictedRes", {240, 126, 62, 21}, {"8 bit", "16 bit"});
+  lbstereo = Label(this, grpDsnd, "Stereo", "Stereo", 306, 130);
+  lbstereo->SetName("lbstereo");
+  boxRestrictedRate = List(this, grpDsnd, "boxRestrictedRate", {343, 126, 74, 21}, {"22050 Hz", "44100 Hz", "48000 Hz"});
+  chkRestrictedDev = CheckBox(this, grpDsnd, "chkRestrictedDev", " Verfügbare Wiedergabegeräte begrenzen auf:",
+                              " Available Playback Devices limited to:", {12, 154, 250, 17});
+  boxDevices = List(this, grpDsnd, "boxDevices", {264, 152, 153, 21});
+
+  btnAutoLatency->OnClick = [this](TObject* s) { btnAutoLatencyClick(s); };
+  btnManLatency->OnClick = [this](TObject* s) { btnManLatencyClick(s); };
+  barLatency->OnChange = [this](TObject* s) { barLatencyChange(s); };
+  chkWriteIsPlayCursor->OnClick = [this](TObject* s) { chkWriteIsPlayCursorClick(s); };
+  chkRestricted->OnClick = [this](TObject* s) { chkRestrictedClick(s); };
+  boxRestrictedRate->OnChange = [this](TObject* s) { boxRestrictedRateChange(s); };
+  boxRestrictedRes->OnChange = [this](TObject* s) { boxRestrictedResChange(s); };
+  chkRestrictedDev->OnClick = [this](TObject* s) { chkRestrictedDevClick(s); };
+  boxDevices->OnChange = [this](TObject* s) { boxDevicesChange(s); };
+}
+
+void TdlgCfg::BuildGigaSamplerGroup() {
+  grpGsif = Group(this, tabAudio, "grpGsif", " GigaSampler ", " GigaSampler ", {2, 282, 427, 97});
+  Label(this, grpGsif, "Granularität:", "Granularity:", 12, 24);
+  Label(this, grpGsif, "Fein", "Fine", 104, 24);
+  tckKerning = Bar(this, grpGsif, "tckKerning", {136, 18, 230, 26}, 0, 3, 1, 3);
+  Label(this, grpGsif, "Grob", "Coarse", 372, 24);
+  Label(this, grpGsif, "Latenz:", "Latency:", 12, 62);
+  Label(this, grpGsif, "Niedrig", "Low", 94, 62);
+  tckPreload = Bar(this, grpGsif, "tckPreload", {136, 56, 230, 26}, 2, 50, 1, 8);
+  Label(this, grpGsif, "Hoch", "High", 372, 62);
+  tckKerning->OnChange = [this](TObject* s) { tckKerningChange(s); };
+  tckPreload->OnChange = [this](TObject* s) { tckPreloadChange(s); };
+}
+
+// In the order the record's fields depend on each other; the caller holds `updating`.
+void TdlgCfg::LoadAudioPage() {
+  chkWriteIsPlayCursor->SetChecked(FlagOn(workRecord.WriteIsPlayCursor));
+
+  if (workRecord.Latency != 0) {
+    workRecord.Latency = std::clamp(workRecord.Latency, 1, kLatencyMax);
+    barLatency->SetPosition(workRecord.Latency);
+    btnManLatency->SetChecked(true);
+  } else {
+    btnAutoLatency->SetChecked(true);
+  }
+  ApplyLatencyEnableRule();
+  lbMs->SetCaption(std::to_string(barLatency->Position()));
+
+  const bool restricted = workRecord.RestrictedRate != 0;
+  chkRestricted->SetChecked(restricted);
+  for (TControl* c : std::initializer_list<TControl*>{boxRestrictedRes, boxRestrictedRate, lbstereo}) {
+    c->SetEnabled(restricted);
+  }
+  if (restricted) {
+    boxRestrictedRate->SetItemIndex(RateEntry(workRecord.RestrictedRate));
+    boxRestrictedRes->SetItemIndex(workRecord.RestrictedRes == 1 || workRecord.RestrictedRes == 2
+                                       ? workRecord.RestrictedRes - 1
+                                       : -1);
+  } else {
+    boxRestrictedRate->SetItemIndex(kRateEntryUnrestricted);
+    boxRestrictedRes->SetItemIndex(kResEntryUnrestricted);
+  }
+
+  boxDevices->Items()->Clear();
+  boxDevices->Items()->Add("Kein Gerät verfügbar");
+  for (int pair = 0; pair < 4; ++pair) {
+    const int first = 8 * cardIndex + 2 * pair + 1;
+    boxDevices->Items()->Add("Tarn8-M Playback " + std::to_string(first) + "-" + std::to_string(first + 1));
+  }
+  boxDevices->SetItemIndex(workRecord.RestrictedDevIndex + 1);
+  chkRestrictedDev->SetChecked(FlagOn(workRecord.RestrictedDev));
+  boxDevices->SetEnabled(FlagOn(workRecord.RestrictedDev));
+
+  tckKerning->SetPosition(workRecord.Kerning);
+  tckPreload->SetPosition(workRecord.Preload);
+
+  chkNoMsgRate->SetChecked(workRecord.RateMessages == 0);
+
+  if (FlagOn(workRecord.Master)) {
+    SetMode(true, true);
+    btnMaster->SetChecked(true);
+  } else if (FlagOn(workRecord.SyncActive1) || FlagOn(workRecord.SyncActive2)) {
+    SetMode(false, true);
+    btnSlave->SetChecked(true);
+  } else {
+    SetMode(false, false);
+    btnAutonom->SetChecked(true);
+  }
+  ApplyModeRule();
+}
+
+// Writes the three mode fields together; the master flag also reaches the shared block at once.
+void TdlgCfg::SetMode(bool master, bool active) {
+  workRecord.Master = FlagValue(master);
+  workRecord.SyncActive1 = FlagValue(active);
+  workRecord.SyncActive2 = FlagValue(active);
+  sharedBlock.Records[cardIndex].Master = workRecord.Master;
+}
+
+void TdlgCfg::ApplyModeRule() {
+  const bool saved = updating;
+  updating = true;
+  if (btnSlave->Checked()) {
+    for (TCheckBox* box : {chkSyncPlay, chkSyncRec, chkSyncGroup}) {
+      box->SetChecked(true);
+      box->SetEnabled(false);
+    }
+  } else {
+    chkSyncGroup->SetEnabled(true);
+    chkSyncGroup->SetChecked(FlagOn(workRecord.SyncGroup));
+    ApplyGroupRule();
+  }
+  updating = saved;
+}
+
+void TdlgCfg::ApplyGroupRule() {
+  const bool saved = updating;
+  updating = true;
+  const bool grouped = chkSyncGroup->Checked();
+  chkSyncPlay->SetChecked(grouped || FlagOn(workRecord.SyncPlay));
+  chkSyncRec->SetChecked(grouped || FlagOn(workRecord.SyncRec));
+  chkSyncPlay->SetEnabled(!grouped);
+  chkSyncRec->SetEnabled(!grouped);
+  updating = saved;
+}
+
+void TdlgCfg::ApplyLatencyEnableRule() {
+  const bool manual = btnManLatency->Checked();
+  lbMs->SetEnabled(manual);
+  lbMsLabel->SetEnabled(manual);
+  barLatency->SetEnabled(manual);
+  for (TLabel* label : latencyTickLabels) label->SetEnabled(manual);
+}
+
+void TdlgCfg::btnMasterClick(TObject*) {
+  if (updating) return;
+  SetMode(true, true);
+  ApplyModeRule();
+  SettingChanged();
+}
+
+void TdlgCfg::btnSlaveClick(TObject*) {
+  if (updating) return;
+  SetMode(false, true);
+  ApplyModeRule();
+  SettingChanged();
+}
+
+void TdlgCfg::btnAutonomClick(TObject*) {
+  if (updating) return;
+  SetMode(false, false);
+  ApplyModeRule();
+  SettingChanged();
+}
+
+void TdlgCfg::chkSyncPlayClick(TObject*) {
+  if (updating) return;
+  workRecord.SyncPlay = FlagValue(chkSyncPlay->Checked());
+  SettingChanged();
+}
+
+void TdlgCfg::chkSyncRecClick(TObject*) {
+  if (updating) return;
+  workRecord.SyncRec = FlagValue(chkSyncRec->Checked());
+  SettingChanged();
+}
+
+void TdlgCfg::chkSyncGroupClick(TObject*) {
+  if (updating) return;
+  workRecord.SyncGroup = FlagValue(chkSyncGroup->Checked());
+  ApplyGroupRule();
+  SettingChanged();
+}
+
+void TdlgCfg::btnAutoLatencyClick(TObject*) {
+  if (updating || !btnAutoLatency->Checked()) return;
+  workRecord.Latency = 0;
+  ApplyLatencyEnableRule();
+  SettingChanged();
+}
+
+void TdlgCfg::btnManLatencyClick(TObject*) {
+  if (updating || !btnManLatency->Checked()) return;
+  ApplyLatencyEnableRule();
+  workRecord.Latency = barLatency->Position();
+  SettingChanged();
+}
+
+void TdlgCfg::barLatencyChange(TObject*) {
+  if (updating) return;
+  workRecord.Latency = barLatency->Position();
+  lbMs->SetCaption(std::to_string(barLatency->Position()));
+  SettingChanged();
+}
+
+void TdlgCfg::chkWriteIsPlayCursorClick(TObject*) {
+  if (updating) return;
+  workRecord.WriteIsPlayCursor = FlagValue(chkWriteIsPlayCursor->Checked());
+  SettingChanged();
+}
+
+void TdlgCfg::chkRestrictedClick(TObject*) {
+  if (updating) return;
+  const bool restricted = chkRestricted->Checked();
+  for (TControl* c : std::initializer_list<TControl*>{boxRestrictedRes, boxRestrictedRate, lbstereo}) {
+    c->SetEnabled(restricted);
+  }
+  UpdateRestrictedRate();
+  UpdateRestrictedRes();
+  SettingChanged();
+}
+
+void TdlgCfg::UpdateRestrictedRate() {
+  if (!chkRestricted->Checked()) {
+    workRecord.RestrictedRate = 0;
+  } else if (const int entry = boxRestrictedRate->ItemIndex(); entry >= 0) {
+    workRecord.RestrictedRate = kRates[entry];
+  }
+}
+
+void TdlgCfg::UpdateRestrictedRes() {
+  if (!chkRestricted->Checked()) {
+    workRecord.RestrictedRes = 0;
+  } else if (const int entry = boxRestrictedRes->ItemIndex(); entry >= 0) {
+    workRecord.RestrictedRes = entry + 1;
+  }
+}
+
+void TdlgCfg::boxRestrictedRateChange(TObject*) {
+  if (updating) return;
+  UpdateRestrictedRate();
+  SettingChanged();
+}
+
+void TdlgCfg::boxRestrictedResChange(TObject*) {
+  if (updating) return;
+  UpdateRestrictedRes();
+  SettingChanged();
+}
+
+void TdlgCfg::chkRestrictedDevClick(TObject*) {
+  if (updating) return;
+  boxDevices->SetEnabled(chkRestrictedDev->Checked());
+  workRecord.RestrictedDev = FlagValue(chkRestrictedDev->Checked());
+  SettingChanged();
+}
+
+void TdlgCfg::boxDevicesChange(TObject*) {
+  if (updating) return;
+  workRecord.RestrictedDevIndex = boxDevices->ItemIndex() - 1;
+  SettingChanged();
+}
+
+// The GigaSampler bars keep Kerning <= Preload - 2; each user move goes to the driver at once
+// and leaves Apply as it is.
+void TdlgCfg::tckKerningChange(TObject*) {
+  if (updating) return;
+  if (tckKerning->Position() > tckPreload->Position() - 2) {
+    updating = true;
+    tckPreload->SetPosition(tckKerning->Position() + 2);
+    updating = false;
+  }
+  SendGigaSampler();
+}
+
+void TdlgCfg::tckPreloadChange(TObject*) {
+  if (updating) return;
+  if (tckKerning->Position() > tckPreload->Position() - 2) {
+    updating = true;
+    tckKerning->SetPosition(tckPreload->Position() - 2);
+    updating = false;
+  }
+  SendGigaSampler();
+}
+
+void TdlgCfg::SendGigaSampler() { SendOnTheFly(tckKerning->Position(), tckPreload->Position()); }
+
+void TdlgCfg::chkNoMsgRateClick(TObject*) {
+  if (updating) return;
+  workRecord.RateMessages = chkNoMsgRate->Checked() ? 0 : FlagValue(true);
+  SettingChanged();
+}
