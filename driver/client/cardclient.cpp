@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -245,6 +246,20 @@ std::int32_t CardClient::Message(std::uint32_t handle, std::uint32_t message, st
   const std::uint32_t size = status == proto::kOk ? std::min<std::uint32_t>(reply.size, 8) : 0;
   if (out && size) std::memcpy(out, reply.data, size);
   if (outSize) *outSize = size;
+  return status;
+}
+
+std::int32_t CardClient::ReadMeters(const std::uint32_t* handles, std::uint32_t count,
+                                   proto::MeterReading* readings) {
+  if (count > proto::kMaxMeterReads) return proto::kBadRequest;
+  proto::ReadMetersRequest request{count, {}};
+  std::copy_n(handles, count, request.handles);
+  proto::ReadMetersReply reply{};
+  const std::int32_t status =
+      Call(proto::Op::ReadMeters, &request, sizeof request, &reply, sizeof reply);
+  if (status != proto::kOk) return status;
+  if (reply.count != count) return proto::kBadRequest;
+  std::copy_n(reply.readings, count, readings);
   return status;
 }
 

@@ -66,6 +66,10 @@ class CardClient {
   std::int32_t Message(std::uint32_t handle, std::uint32_t message, std::uint32_t param1,
                        const void* record, void* out, std::uint32_t* outSize);
 
+  // The meter read of count handles (at most proto::kMaxMeterReads) in one request; readings
+  // receives one entry per handle.
+  std::int32_t ReadMeters(const std::uint32_t* handles, std::uint32_t count, proto::MeterReading* readings);
+
   std::int32_t Snapshot(proto::SnapshotReply& out);
   std::int32_t GetValue(int card, int pair, proto::ValueKind kind, std::uint32_t& value);
   std::int32_t SetValue(int card, int pair, proto::ValueKind kind, std::uint32_t value);

@@ -5,6 +5,7 @@
 
 #include "driver/module/connection.h"
 #include "driver/module/devices.h"
+#include "driver/module/meter_reads.h"
 #include "platform/user/user.h"
 #include "platform/winmm/wave.h"
 #include "platform/wow32/wow32.h"
@@ -97,6 +98,7 @@ DWORD Close(Instance* inst) {
   if (status != proto::kOk && status != proto::kMmInvalHandle && status != tarndrv::kNoService) {
     return static_cast<DWORD>(status);
   }
+  tarndrv::MeterStopped(inst->serviceHandle);
   if (inst->window) PostMessageA(inst->window, inst->input ? WIM_CLOSE : WOM_CLOSE, inst->hWave, 0);
   delete inst;
   return MMSYSERR_NOERROR;
@@ -118,6 +120,25 @@ DWORD ReplyBlockSize(UINT msg) {
 }
 
 bool IsNotifyAdd(UINT msg) { return msg == proto::DM_OUT_NOTIFY_ADD || msg == proto::DM_IN_NOTIFY_ADD; }
+bool IsMeterRead(UINT msg) { return msg == proto::DM_OUT_METER_READ || msg == proto::DM_IN_METER_READ; }
+bool IsMeterStart(UINT msg) { return msg == proto::DM_OUT_METER_START || msg == proto::DM_IN_METER_START; }
+bool IsMeterStop(UINT msg) { return msg == proto::DM_OUT_METER_STOP || msg == proto::DM_IN_METER_STOP; }
+
+std::int32_t Forward(tarn::cardclient::CardClient& service, Instance* inst, UINT msg, DWORD address,
+                     void* block, std::uint8_t (&reply)[8], std::uint32_t& got) {
+  if (IsMeterRead(msg)) {
+    std::uint32_t peaks[2] = {};
+    const auto status = tarndrv::ReadMeter(service, inst->serviceHandle, msg, peaks);
+    got = sizeof peaks;
+    std::memcpy(reply, peaks, sizeof peaks);
+    return status;
+  }
+  const auto status = service.Message(inst->serviceHandle, msg, address, IsNotifyAdd(msg) ? block : nullptr,
+                                      reply, &got);
+  if (IsMeterStop(msg)) tarndrv::MeterStopped(inst->serviceHandle);
+  if (IsMeterStart(msg) && status == proto::kOk) tarndrv::MeterStarted(inst->serviceHandle);
+  return status;
+}
 
 DWORD PassMessage(Instance* inst, UINT msg, DWORD_PTR param1) {
   const DWORD replySize = ReplyBlockSize(msg);
@@ -131,8 +152,7 @@ DWORD PassMessage(Instance* inst, UINT msg, DWORD_PTR param1) {
   if (service == nullptr) return MMSYSERR_NODRIVER;
   std::uint8_t reply[8] = {};
   std::uint32_t got = 0;
-  const auto status = service->Message(inst->serviceHandle, msg, address, IsNotifyAdd(msg) ? block : nullptr,
-                                       reply, &got);
+  const auto status = Forward(*service, inst, msg, address, block, reply, got);
   if (status != proto::kOk) return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
   if (replySize > 0) std::memcpy(block, reply, std::min<std::uint32_t>(got, replySize));
   return MMSYSERR_NOERROR;

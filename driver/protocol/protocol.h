@@ -46,6 +46,7 @@ enum class Op : std::uint16_t {
   RemoveCard,   // CardRequest -> StatusReply: the card leaves the hardware
   InjectFault,  // FaultRequest -> StatusReply
   Stop,         // (empty) -> StatusReply, then the service ends
+  ReadMeters,   // ReadMetersRequest -> ReadMetersReply: the meter read of many handles at once
   Reply = 0x8000,   // service -> client, answers the request with the same seq
   Notify = 0x8001,  // service -> client, NotifyFrame, seq 0
 };
@@ -172,6 +173,29 @@ struct HandleRequest {
   std::uint32_t handle;
 };
 static_assert(sizeof(HandleRequest) == 4);
+
+// The meter read message of each handle, answered in one round trip: a mixer polls every pair of
+// every card at once, and one request per pair would cost the manager a thread switch per pair.
+inline constexpr std::uint32_t kMaxMeterReads = 64;
+
+struct ReadMetersRequest {
+  std::uint32_t count;
+  std::uint32_t handles[kMaxMeterReads];
+};
+static_assert(sizeof(ReadMetersRequest) == 4 + 4 * kMaxMeterReads);
+
+struct MeterReading {
+  std::int32_t status;  // as the single read message would answer
+  std::uint32_t peaks[2];
+};
+static_assert(sizeof(MeterReading) == 12);
+
+struct ReadMetersReply {
+  std::int32_t status;
+  std::uint32_t count;
+  MeterReading readings[kMaxMeterReads];
+};
+static_assert(sizeof(ReadMetersReply) == 8 + 12 * kMaxMeterReads);
 
 // Driver-private messages (waveOutMessage / waveInMessage codes).
 inline constexpr std::uint32_t WODM_GETVOLUME = 0x0010;

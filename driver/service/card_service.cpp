@@ -169,6 +169,8 @@ CardService::Reply CardService::Dispatch(ClientId client, proto::Op op,
       return With<proto::CardRequest>(payload, [&](auto& r) { return OnRemoveCard(r); });
     case Op::InjectFault:
       return With<proto::FaultRequest>(payload, [&](auto& r) { return OnInjectFault(r); });
+    case Op::ReadMeters:
+      return With<proto::ReadMetersRequest>(payload, [&](auto& r) { return OnReadMeters(client, r); });
     case Op::Stop:
       if (!empty) return Status(proto::kBadRequest);
       stopRequested_ = true;
@@ -373,6 +375,23 @@ CardService::Reply CardService::OnMessage(ClientId client, const proto::MessageR
     return MessageData(&hw_.devnodes[h.card], sizeof(std::uint32_t));
   }
   return MessageStatus(proto::kMmNotSupported);
+}
+
+// Each handle is read exactly as its own read message would be: same checks, same faults.
+CardService::Reply CardService::OnReadMeters(ClientId client, const proto::ReadMetersRequest& r) {
+  if (r.count > proto::kMaxMeterReads) return Status(proto::kBadRequest);
+  proto::ReadMetersReply reply{proto::kOk, r.count, {}};
+  for (std::uint32_t i = 0; i < r.count; ++i) {
+    proto::MessageRequest read{r.handles[i], 0, 0, 0, {}, {}};
+    auto it = handles_.find(read.handle);
+    read.message = kMeterMessages[it != handles_.end() ? it->second.direction : proto::kIn].read;
+    proto::MessageReply one{};
+    const Reply bytes = OnMessage(client, read);
+    std::memcpy(&one, bytes.data(), std::min(bytes.size(), sizeof one));
+    reply.readings[i].status = one.status;
+    if (one.status == proto::kOk) std::memcpy(reply.readings[i].peaks, one.data, sizeof reply.readings[i].peaks);
+  }
+  return Bytes(reply);
 }
 
 std::int32_t CardService::SetMixerValue(int card, int pair, proto::ValueKind kind,

@@ -57,6 +57,7 @@ class CardService {
   Reply OnOpen(ClientId client, const proto::OpenRequest& request);
   Reply OnClose(ClientId client, const proto::HandleRequest& request);
   Reply OnMessage(ClientId client, const proto::MessageRequest& request);
+  Reply OnReadMeters(ClientId client, const proto::ReadMetersRequest& request);
   Reply OnSnapshot();
   Reply OnGetValue(const proto::ValueRequest& request);
   Reply OnSetValue(const proto::ValueRequest& request);

@@ -1,9 +1,11 @@
 // The driver module as programs reach it: through the wave API of the platform.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -20,6 +22,9 @@ constexpr UINT DM_OUT_NOTIFY_ADD = 0x400F;
 constexpr UINT DM_OUT_NOTIFY_REMOVE = 0x4010;
 constexpr UINT DM_IN_NOTIFY_ADD = 0x4044;
 constexpr UINT DM_IN_GET_GAIN = 0x4032;
+constexpr UINT DM_IN_METER_START = 0x4038;
+constexpr UINT DM_IN_METER_STOP = 0x4039;
+constexpr UINT DM_IN_METER_READ = 0x403A;
 
 #pragma pack(push, 1)
 struct ControlFormat {
@@ -135,6 +140,53 @@ TEST(DriverModule, ControlHandlesCarryDriverMessagesAndReplyIntoTheBlock) {
   ASSERT_EQ(waveInMessage(in, DM_IN_GET_GAIN, block.address, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(*block.as<DWORD>(), 0xA4001F00u);
   waveInClose(in);
+}
+
+// The reads of one poll are fetched together; each handle must still get its own peaks, each once.
+TEST(DriverModule, MeterReadsFetchedTogetherKeepEachHandlesPeaksSinceItsLastRead) {
+  testsupport::InstalledMachine machine(1);
+  ControlFormat fmt;
+  HWAVEIN pairs[2] = {};
+  Block blocks[2];
+  for (UINT pair = 0; pair < 2; ++pair) {
+    ASSERT_EQ(waveInOpen(&pairs[pair], pair, &fmt.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+    ASSERT_EQ(waveInMessage(pairs[pair], DM_IN_METER_START, 0, 0), MMSYSERR_NOERROR);
+  }
+  auto source = [&](const char* pair, const char* kind) {
+    std::vector<std::string> args{"source", "1", pair, "in", kind};
+    if (std::string(kind) == "tone") args.insert(args.end(), {"1000", "-6"});
+    ASSERT_EQ(machine.Tarnctl(args).exitCode, 0);
+  };
+  auto read = [&](int pair) {
+    EXPECT_EQ(waveInMessage(pairs[pair], DM_IN_METER_READ, blocks[pair].address, 0), MMSYSERR_NOERROR);
+    return blocks[pair].as<DWORD>()[0];
+  };
+  auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(40)); };
+  const DWORD tonePeak = 16422 - 200;  // -6 dBFS, a little below for the stretch's phase
+
+  source("1-2", "tone");
+  source("3-4", "silence");
+  read(0), read(1), settle();
+  EXPECT_GT(read(0), tonePeak);
+  EXPECT_EQ(read(1), 0u) << "the second pair's reading came with the first's, and is its own";
+
+  source("1-2", "silence");
+  source("3-4", "tone");
+  read(1), read(0), settle();
+  EXPECT_GT(read(1), tonePeak);
+  EXPECT_EQ(read(0), 0u);
+
+  // A reading fetched but not taken is kept, and a later fetch adds to it: nothing is lost.
+  settle();
+  read(0);
+  source("3-4", "silence");
+  settle();
+  read(0);
+  EXPECT_GT(read(1), tonePeak);
+
+  ASSERT_EQ(waveInMessage(pairs[1], DM_IN_METER_STOP, 0, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInMessage(pairs[1], DM_IN_METER_READ, blocks[1].address, 0), MMSYSERR_ERROR);
+  for (HWAVEIN pair : pairs) waveInClose(pair);
 }
 
 TEST(DriverModule, BadFormatsAndIdsAreRefused) {
