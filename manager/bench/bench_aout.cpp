@@ -115,11 +115,8 @@ void BothMixersFigures(const testsupport::InstalledMachine& machine, int seconds
   }
   std::this_thread::sleep_for(1s);
   const pid_t service = bench::CardServicePid(machine.root().path().string());
-  const bench::CpuShare used = bench::MeasureCpu(manager.Pid(), service, seconds);
-  std::printf("tarnmgr with both mixers metering %d cards, a tone on every input: %.0f ms of processor time over "
-              "%d s (%.2f %% of one core; target < 2 %%); card service beside it: %.0f ms (%.2f %%)\n",
-              kCards, used.managerSeconds * 1000, seconds, used.managerSeconds * 100 / seconds,
-              used.serviceSeconds * 1000, used.serviceSeconds * 100 / seconds);
+  const std::string what = "tarnmgr with both mixers metering " + std::to_string(kCards) + " cards, a tone on every input";
+  bench::PrintCpu(what.c_str(), manager.Pid(), service, seconds, 2);
   manager.Signal(SIGTERM);
   manager.Wait(10s);
 }

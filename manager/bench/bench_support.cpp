@@ -79,6 +79,14 @@ CpuShare MeasureCpu(pid_t manager, pid_t service, int seconds) {
   return {CpuSeconds(manager) - managerBefore, service ? CpuSeconds(service) - serviceBefore : 0};
 }
 
+void PrintCpu(const char* what, pid_t manager, pid_t service, int seconds, double targetPercent) {
+  const CpuShare used = MeasureCpu(manager, service, seconds);
+  std::printf("%s: %.0f ms of processor time over %d s (%.2f %% of one core; target < %g %%); card service "
+              "beside it: %.0f ms (%.2f %%)\n",
+              what, used.managerSeconds * 1000, seconds, used.managerSeconds * 100 / seconds, targetPercent,
+              used.serviceSeconds * 1000, used.serviceSeconds * 100 / seconds);
+}
+
 namespace {
 
 int Field(const std::string& text, const char* key) {

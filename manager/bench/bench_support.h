@@ -28,6 +28,8 @@ struct CpuShare {
   double serviceSeconds = 0;
 };
 CpuShare MeasureCpu(pid_t manager, pid_t service, int seconds);
+// Measures as MeasureCpu does and prints the figure of `what` beside its target.
+void PrintCpu(const char* what, pid_t manager, pid_t service, int seconds, double targetPercent);
 
 class Desktop {
  public:

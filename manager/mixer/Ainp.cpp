@@ -28,14 +28,7 @@ const TScaleLabels kGainScale = {{"+18", 10}, {"+10", 23}, {"0", 40},   {"-10", 
 }  // namespace
 
 TfrmAnalogInp::TfrmAnalogInp(TComponent* owner) : TMixerWindow(owner, kInputMixerDesign, fixedHeight) {
-  SetName("frmAnalogInp");
-  SetCaption("Tarn 8 Midi Analog Inputs");
-  SetBounds(0, 0, kClientWidth, kClientHeight);
-  SetClientWidth(kClientWidth);
-  SetClientHeight(kClientHeight);
-  Font()->SetName("Arial");
-  Font()->SetHeight(-11);
-  SetShowHint(true);
+  SetUpFrame("frmAnalogInp", "Tarn 8 Midi Analog Inputs", kClientWidth, kClientHeight);
   BuildMixerArea();
   BuildCheckPanel();
   areas = {pnMeters, pnSliders};

@@ -33,14 +33,7 @@ constexpr std::array<TRoutePanelDesign, 4> kRoutePanels = {{{"pnRoute12", 6, 67,
 }  // namespace
 
 void TfrmAnalogOut::BuildGround(TStripBuilder& build) {
-  SetName("frmAnalogOut");
-  SetCaption("Tarn 8 Midi Analog Outputs");
-  SetBounds(0, 0, kClientWidth, kClientHeight);
-  SetClientWidth(kClientWidth);
-  SetClientHeight(kClientHeight);
-  Font()->SetName("Arial");
-  Font()->SetHeight(-11);
-  SetShowHint(true);
+  SetUpFrame("frmAnalogOut", "Tarn 8 Midi Analog Outputs", kClientWidth, kClientHeight);
 
   pnGround = build.Panel(this, "pnGround", 0, 0, kClientWidth, kGroundHeight);
   pnGround->SetAlign(alTop);

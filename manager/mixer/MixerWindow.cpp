@@ -54,6 +54,17 @@ TMixerWindow::TMixerWindow(TComponent* owner, const TMixerDesign& design, int& c
   SetMessageHandler(WM_SYSCOMMAND, [this](TMessage& m) { SysCommand(m); });
 }
 
+void TMixerWindow::SetUpFrame(const char* name, const char* caption, int clientWidth, int clientHeight) {
+  SetName(name);
+  SetCaption(caption);
+  SetBounds(0, 0, clientWidth, clientHeight);
+  SetClientWidth(clientWidth);
+  SetClientHeight(clientHeight);
+  Font()->SetName("Arial");
+  Font()->SetHeight(-11);
+  SetShowHint(true);
+}
+
 TMixerWindow::~TMixerWindow() = default;
 
 // ---- set-up ----
