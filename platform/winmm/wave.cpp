@@ -222,7 +222,7 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size) {
 MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR* header, UINT size) {
   if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  if (std::atomic_ref(header->dwFlags).load() & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
   return Message(false, handle, WODM_WRITE, reinterpret_cast<DWORD_PTR>(header), size);
 }
 
