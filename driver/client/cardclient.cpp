@@ -237,6 +237,12 @@ std::int32_t CardClient::Play(const proto::PlayRequest& request, std::uint32_t& 
   return status;
 }
 
+std::int32_t CardClient::ResetPlay(std::uint32_t handle) {
+  proto::HandleRequest request{handle};
+  proto::StatusReply reply{};
+  return Call(proto::Op::ResetPlay, &request, sizeof request, &reply, sizeof reply);
+}
+
 std::int32_t CardClient::Close(std::uint32_t handle) {
   proto::HandleRequest request{handle};
   proto::StatusReply reply{};

@@ -72,6 +72,7 @@ class CardClient {
 
   // Queues a block of a played stream; doneInMs receives when all the handle was given has played.
   std::int32_t Play(const proto::PlayRequest& request, std::uint32_t& doneInMs);
+  std::int32_t ResetPlay(std::uint32_t handle);
 
   std::int32_t Snapshot(proto::SnapshotReply& out);
   std::int32_t GetValue(int card, int pair, proto::ValueKind kind, std::uint32_t& value);

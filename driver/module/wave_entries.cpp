@@ -151,6 +151,16 @@ DWORD Write(Instance* inst, WAVEHDR* header, DWORD_PTR size) {
   return result;
 }
 
+// The card stops playing what the stream queued, and every queued buffer is done.
+DWORD Reset(Instance* inst) {
+  if (!inst->played) return MMSYSERR_NOERROR;  // a control handle has nothing queued
+  auto* service = tarndrv::Service();
+  const auto status = service ? service->ResetPlay(inst->serviceHandle) : tarndrv::kNoService;
+  inst->played->Reset();
+  if (status == proto::kOk) return MMSYSERR_NOERROR;
+  return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_NODRIVER;
+}
+
 // Bytes the driver writes into the caller's block for a message; 0 when it takes no block.
 DWORD ReplyBlockSize(UINT msg) {
   switch (msg) {
@@ -225,10 +235,7 @@ DWORD Entry(bool input, UINT id, UINT msg, DWORD_PTR user, DWORD_PTR p1, DWORD_P
   if (msg == (input ? WIDM_CLOSE : WODM_CLOSE)) return Close(inst);
   if (!input && (msg == WODM_PREPARE || msg == WODM_UNPREPARE)) return MMSYSERR_NOTSUPPORTED;
   if (!input && msg == WODM_WRITE) return Write(inst, reinterpret_cast<WAVEHDR*>(p1), p2);
-  if (!input && msg == WODM_RESET) {
-    if (inst->played) inst->played->Reset();
-    return MMSYSERR_NOERROR;
-  }
+  if (!input && msg == WODM_RESET) return Reset(inst);
   return PassMessage(inst, msg, p1);
 }
 

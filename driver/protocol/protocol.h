@@ -48,6 +48,7 @@ enum class Op : std::uint16_t {
   Stop,         // (empty) -> StatusReply, then the service ends
   ReadMeters,   // ReadMetersRequest -> ReadMetersReply: the meter read of many handles at once
   Play,         // PlayRequest -> PlayReply: PCM samples for an output handle opened for audio
+  ResetPlay,    // HandleRequest -> StatusReply: what the handle queued and has not played is dropped
   Reply = 0x8000,   // service -> client, answers the request with the same seq
   Notify = 0x8001,  // service -> client, NotifyFrame, seq 0
 };

@@ -60,6 +60,9 @@ class CardService {
   Reply OnMessage(ClientId client, const proto::MessageRequest& request);
   Reply OnReadMeters(ClientId client, const proto::ReadMetersRequest& request);
   Reply OnPlay(ClientId client, const proto::PlayRequest& request);
+  Reply OnResetPlay(ClientId client, const proto::HandleRequest& request);
+  // The handle's played samples from now on are dropped.
+  void StopPlaying(std::uint32_t id, OpenHandle& handle);
   Reply OnSnapshot();
   Reply OnGetValue(const proto::ValueRequest& request);
   Reply OnSetValue(const proto::ValueRequest& request);

@@ -2,8 +2,12 @@
 // block must say how many frames it holds and at which rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
+#include "driver/service/signal_source.h"
 #include "driver/tests/card_service_fixture.h"
 
 namespace tarn::test {
@@ -51,6 +55,35 @@ TEST_F(PlayRequestTest, RefusesWrongHandlesAndBlocksOutOfRange) {
   // A block of the wrong size is refused before anything is read from it.
   proto::PlayReply reply{};
   EXPECT_EQ(client->Call(proto::Op::Play, request.get(), 12 + 4 * 48, &reply, sizeof reply), proto::kBadRequest);
+}
+
+TEST_F(PlayRequestTest, AResetOrACloseStopsWhatTheHandleQueued) {
+  auto client = Connect();
+  ASSERT_EQ(client->SetSource(0, 0, proto::kOut, service::MakeSource(proto::kSilence)), proto::kOk);
+  const std::uint32_t meter = OpenControl(*client, proto::kOut, 0, 0);
+  ASSERT_EQ(Send(*client, meter, proto::DM_OUT_METER_START), proto::kOk);
+  auto request = std::make_unique<proto::PlayRequest>();
+  request->rate = 48000;
+  request->frames = proto::kMaxPlayFrames;
+  std::fill(std::begin(request->samples), std::end(request->samples), std::int16_t{10000});
+  for (const bool reset : {true, false}) {
+    std::uint32_t stream = 0;
+    ASSERT_EQ(client->Open(proto::kOut, 0, 0, proto::kAudio, stream), proto::kOk);
+    request->handle = stream;
+    std::uint32_t doneInMs = 0;
+    for (int i = 0; i < 12; ++i) ASSERT_EQ(client->Play(*request, doneInMs), proto::kOk);  // 1 s
+    std::uint32_t peaks[2] = {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(Send(*client, meter, proto::DM_OUT_METER_READ, 0, peaks), proto::kOk);
+    EXPECT_GT(peaks[0], 0u) << reset;
+    ASSERT_EQ(reset ? client->ResetPlay(stream) : client->Close(stream), proto::kOk);
+    Send(*client, meter, proto::DM_OUT_METER_READ, 0, peaks);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_EQ(Send(*client, meter, proto::DM_OUT_METER_READ, 0, peaks), proto::kOk);
+    EXPECT_EQ(peaks[0], 0u) << reset;
+    if (reset) EXPECT_EQ(client->Close(stream), proto::kOk);
+  }
+  EXPECT_EQ(client->ResetPlay(meter), proto::kMmInvalHandle);
 }
 
 }  // namespace
