@@ -44,14 +44,14 @@ TEST_F(PlayRequestTest, RefusesWrongHandlesAndBlocksOutOfRange) {
     std::uint32_t doneInMs = 0;
     EXPECT_EQ(client->Play(*request, doneInMs), c.status) << c.name;
   }
-  // Both good blocks are queued one after the other: about 50 + 87 ms.
+  // The good blocks are queued one after the other: 50 + 91 + 1 ms, less the time spent since.
   std::uint32_t doneInMs = 0;
   request->handle = audioOut;
   request->rate = 48000;
   request->frames = 48;
   ASSERT_EQ(client->Play(*request, doneInMs), proto::kOk);
   EXPECT_GT(doneInMs, 100u);
-  EXPECT_LE(doneInMs, 140u);
+  EXPECT_LE(doneInMs, 142u);
   // A block of the wrong size is refused before anything is read from it.
   proto::PlayReply reply{};
   EXPECT_EQ(client->Call(proto::Op::Play, request.get(), 12 + 4 * 48, &reply, sizeof reply), proto::kBadRequest);
