@@ -211,8 +211,9 @@ MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size) {
 
 MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size) {
   if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  if (std::atomic_ref(header->dwFlags).load() & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-  if (!(header->dwFlags & WHDR_PREPARED)) return MMSYSERR_NOERROR;
+  const DWORD flags = std::atomic_ref(header->dwFlags).load();
+  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  if (!(flags & WHDR_PREPARED)) return MMSYSERR_NOERROR;
   const MMRESULT r = Message(false, handle, WODM_UNPREPARE, reinterpret_cast<DWORD_PTR>(header), size);
   if (r != MMSYSERR_NOTSUPPORTED) return r;
   header->dwFlags &= ~WHDR_PREPARED;
@@ -221,8 +222,10 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size) {
 
 MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR* header, UINT size) {
   if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-  if (std::atomic_ref(header->dwFlags).load() & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  // The driver's thread may be marking the header done while this reads it.
+  const DWORD flags = std::atomic_ref(header->dwFlags).load();
+  if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
   return Message(false, handle, WODM_WRITE, reinterpret_cast<DWORD_PTR>(header), size);
 }
 
