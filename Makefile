@@ -30,6 +30,7 @@ demo: build
 	@scripts/demo
 
 bench: build
+	@cmake --build $(BUILD) --target benches -j $(JOBS)
 	@scripts/bench
 
 clean:

@@ -12,6 +12,7 @@
 #include "manager/shell/Mixctrl.h"
 #include "manager/tests/card_machine.h"
 #include "manager/tests/fake_wave_driver.h"
+#include "manager/tests/started_application.h"
 #include "testsupport/msgbox_recorder.h"
 
 class MixerMachineTest : public mgrtest::CardMachine {
@@ -40,6 +41,8 @@ class MixerMachineTest : public mgrtest::CardMachine {
 
   void MakeControlWindow();
 
+  // Started before the recorder: starting the toolkit installs its own boxes over the recorder.
+  mgrtest::StartedApplication application_;
   testsupport::MessageBoxRecorder boxes_;
   mgrtest::FakeWaveDriver fake_;
 };

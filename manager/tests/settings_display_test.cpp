@@ -147,9 +147,9 @@ TEST_F(SettingsOnDisplay, GreaterWalksToCardFourEachDialogBelowRightOfTheLast) {
     ASSERT_FALSE(next.empty()) << card;
     const Rect a = Geometry(previous), b = Geometry(next);
     EXPECT_EQ(b.x - a.x, 24) << card;
-    // The fourth card would reach under the taskbar of the 600-pixel screen: the window manager
-    // moves it up.
-    if (card < 4) {
+    // From the third card on the dialog would reach under the taskbar of the 600-pixel screen:
+    // the window manager moves it up.
+    if (card < 3) {
       EXPECT_EQ(b.y - a.y, 24) << card;
     }
     previous = next;

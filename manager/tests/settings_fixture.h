@@ -10,6 +10,7 @@
 #include "manager/shell/Mixctrl.h"
 #include "manager/tests/card_machine.h"
 #include "manager/tests/request_log.h"
+#include "manager/tests/started_application.h"
 #include "testsupport/msgbox_recorder.h"
 
 class SettingsTest : public mgrtest::CardMachine {
@@ -30,6 +31,8 @@ class SettingsTest : public mgrtest::CardMachine {
   ConfigRecord CardRecord(int card);
 
   ConfigBlock block{};
+  // Started before the recorder: starting the toolkit installs its own boxes over the recorder.
+  mgrtest::StartedApplication application_;
   testsupport::MessageBoxRecorder boxes_;
 
  private:
