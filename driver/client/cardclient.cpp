@@ -230,6 +230,19 @@ std::int32_t CardClient::Open(proto::Direction direction, int card, int pair, pr
   return status;
 }
 
+std::int32_t CardClient::Play(const proto::PlayRequest& request, std::uint32_t& doneInMs) {
+  proto::PlayReply reply{};
+  const std::int32_t status = Call(proto::Op::Play, &request, sizeof request, &reply, sizeof reply);
+  doneInMs = reply.doneInMs;
+  return status;
+}
+
+std::int32_t CardClient::ResetPlay(std::uint32_t handle) {
+  proto::HandleRequest request{handle};
+  proto::StatusReply reply{};
+  return Call(proto::Op::ResetPlay, &request, sizeof request, &reply, sizeof reply);
+}
+
 std::int32_t CardClient::Close(std::uint32_t handle) {
   proto::HandleRequest request{handle};
   proto::StatusReply reply{};

@@ -70,6 +70,10 @@ class CardClient {
   // receives one entry per handle.
   std::int32_t ReadMeters(const std::uint32_t* handles, std::uint32_t count, proto::MeterReading* readings);
 
+  // Queues a block of a played stream; doneInMs receives when all the handle was given has played.
+  std::int32_t Play(const proto::PlayRequest& request, std::uint32_t& doneInMs);
+  std::int32_t ResetPlay(std::uint32_t handle);
+
   std::int32_t Snapshot(proto::SnapshotReply& out);
   std::int32_t GetValue(int card, int pair, proto::ValueKind kind, std::uint32_t& value);
   std::int32_t SetValue(int card, int pair, proto::ValueKind kind, std::uint32_t value);

@@ -1,11 +1,13 @@
 // The installable wave driver entries of the module: widMessage (input) and wodMessage (output).
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "driver/module/connection.h"
 #include "driver/module/devices.h"
 #include "driver/module/meter_reads.h"
+#include "driver/module/played_buffers.h"
 #include "platform/user/user.h"
 #include "platform/winmm/wave.h"
 #include "platform/wow32/wow32.h"
@@ -25,6 +27,8 @@ struct Instance {
   bool input;
   std::uintptr_t hWave;
   HWND window;  // CALLBACK_WINDOW target, or 0
+  WAVEFORMATEX format;
+  std::unique_ptr<tarndrv::PlayedBuffers> played;  // output streams opened for audio
 };
 
 bool Hardware(proto::HardwareReply& hw) {
@@ -82,17 +86,19 @@ DWORD Open(bool input, UINT id, DWORD_PTR* user, const WAVEOPENDESC* desc, DWORD
                                                devices[id].pair, mode, handle);
   if (status != proto::kOk) return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
   const HWND window = (flags & CALLBACK_TYPEMASK) == CALLBACK_WINDOW ? static_cast<HWND>(desc->dwCallback) : 0;
-  auto* inst = new (std::nothrow) Instance{handle, input, desc->hWave, window};
+  auto* inst = new (std::nothrow) Instance{handle, input, desc->hWave, window, *desc->lpFormat, nullptr};
   if (inst == nullptr) {
     service->Close(handle);
     return MMSYSERR_NOMEM;
   }
+  if (!input && mode == proto::kAudio) inst->played = std::make_unique<tarndrv::PlayedBuffers>(window, desc->hWave);
   *user = reinterpret_cast<DWORD_PTR>(inst);
   if (window) PostMessageA(window, input ? WIM_OPEN : WOM_OPEN, inst->hWave, 0);
   return MMSYSERR_NOERROR;
 }
 
 DWORD Close(Instance* inst) {
+  if (inst->played && !inst->played->Empty()) return WAVERR_STILLPLAYING;
   auto* service = tarndrv::Service();
   const auto status = service ? service->Close(inst->serviceHandle) : tarndrv::kNoService;
   if (status != proto::kOk && status != proto::kMmInvalHandle && status != tarndrv::kNoService) {
@@ -102,6 +108,57 @@ DWORD Close(Instance* inst) {
   if (inst->window) PostMessageA(inst->window, inst->input ? WIM_CLOSE : WOM_CLOSE, inst->hWave, 0);
   delete inst;
   return MMSYSERR_NOERROR;
+}
+
+// One sample of the stream as a 16-bit value: 24- and 32-bit samples keep their upper 16 bits.
+std::int16_t Sample16(const BYTE* at, WORD bits) {
+  const int skip = bits / 8 - 2;
+  return static_cast<std::int16_t>(at[skip] | (at[skip + 1] << 8));
+}
+
+// Sends the header's whole frames to the card in blocks; due receives when the last has played.
+DWORD SendBuffer(tarn::cardclient::CardClient& service, const Instance& inst, const WAVEHDR& header,
+                 std::chrono::steady_clock::time_point& due) {
+  const WAVEFORMATEX& f = inst.format;
+  const std::size_t frameBytes = static_cast<std::size_t>(f.nChannels) * (f.wBitsPerSample / 8);
+  const std::size_t frames = header.dwBufferLength / frameBytes;
+  auto request = std::make_unique<proto::PlayRequest>();
+  request->handle = inst.serviceHandle;
+  request->rate = f.nSamplesPerSec;
+  std::uint32_t doneInMs = 0;
+  for (std::size_t first = 0; first < frames; first += proto::kMaxPlayFrames) {
+    request->frames = static_cast<std::uint32_t>(std::min<std::size_t>(proto::kMaxPlayFrames, frames - first));
+    for (std::uint32_t i = 0; i < request->frames; ++i) {
+      const auto* frame = reinterpret_cast<const BYTE*>(header.lpData) + (first + i) * frameBytes;
+      request->samples[2 * i] = Sample16(frame, f.wBitsPerSample);
+      request->samples[2 * i + 1] = Sample16(frame + (f.nChannels - 1) * (f.wBitsPerSample / 8), f.wBitsPerSample);
+    }
+    const auto status = service.Play(*request, doneInMs);
+    if (status != proto::kOk) return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
+  }
+  due = std::chrono::steady_clock::now() + std::chrono::milliseconds(doneInMs);
+  return MMSYSERR_NOERROR;
+}
+
+DWORD Write(Instance* inst, WAVEHDR* header, DWORD_PTR size) {
+  if (!inst->played) return MMSYSERR_NOTSUPPORTED;  // a control handle carries no audio
+  if (header == nullptr || size < sizeof(WAVEHDR) || header->lpData == nullptr) return MMSYSERR_INVALPARAM;
+  auto* service = tarndrv::Service();
+  if (service == nullptr) return MMSYSERR_NODRIVER;
+  auto due = std::chrono::steady_clock::now();
+  const DWORD result = SendBuffer(*service, *inst, *header, due);
+  if (result == MMSYSERR_NOERROR) inst->played->Add(header, due);
+  return result;
+}
+
+// The card stops playing what the stream queued, and every queued buffer is done.
+DWORD Reset(Instance* inst) {
+  if (!inst->played) return MMSYSERR_NOERROR;  // a control handle has nothing queued
+  auto* service = tarndrv::Service();
+  const auto status = service ? service->ResetPlay(inst->serviceHandle) : tarndrv::kNoService;
+  inst->played->Reset();
+  if (status == proto::kOk) return MMSYSERR_NOERROR;
+  return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_NODRIVER;
 }
 
 // Bytes the driver writes into the caller's block for a message; 0 when it takes no block.
@@ -176,6 +233,9 @@ DWORD Entry(bool input, UINT id, UINT msg, DWORD_PTR user, DWORD_PTR p1, DWORD_P
   auto* inst = reinterpret_cast<Instance*>(user);
   if (inst == nullptr) return MMSYSERR_INVALHANDLE;
   if (msg == (input ? WIDM_CLOSE : WODM_CLOSE)) return Close(inst);
+  if (!input && (msg == WODM_PREPARE || msg == WODM_UNPREPARE)) return MMSYSERR_NOTSUPPORTED;
+  if (!input && msg == WODM_WRITE) return Write(inst, reinterpret_cast<WAVEHDR*>(p1), p2);
+  if (!input && msg == WODM_RESET) return Reset(inst);
   return PassMessage(inst, msg, p1);
 }
 

@@ -47,6 +47,8 @@ enum class Op : std::uint16_t {
   InjectFault,  // FaultRequest -> StatusReply
   Stop,         // (empty) -> StatusReply, then the service ends
   ReadMeters,   // ReadMetersRequest -> ReadMetersReply: the meter read of many handles at once
+  Play,         // PlayRequest -> PlayReply: PCM samples for an output handle opened for audio
+  ResetPlay,    // HandleRequest -> StatusReply: what the handle queued and has not played is dropped
   Reply = 0x8000,   // service -> client, answers the request with the same seq
   Notify = 0x8001,  // service -> client, NotifyFrame, seq 0
 };
@@ -196,6 +198,25 @@ struct ReadMetersReply {
   MeterReading readings[kMaxMeterReads];
 };
 static_assert(sizeof(ReadMetersReply) == 8 + 12 * kMaxMeterReads);
+
+// A block of a played stream: 16-bit stereo frames at the stream's rate, queued on the handle
+// after what it was given before; larger blocks travel in several requests.
+inline constexpr std::uint32_t kMaxPlayFrames = 4000;
+
+struct PlayRequest {
+  std::uint32_t handle;
+  std::uint32_t rate;    // frames per second, 8000..96000
+  std::uint32_t frames;  // 1..kMaxPlayFrames; samples beyond them are ignored
+  std::int16_t samples[2 * kMaxPlayFrames];  // left, right
+};
+static_assert(sizeof(PlayRequest) == 12 + 4 * kMaxPlayFrames);
+static_assert(sizeof(PlayRequest) <= kMaxPayload);
+
+struct PlayReply {
+  std::int32_t status;
+  std::uint32_t doneInMs;  // until everything queued on the handle has played
+};
+static_assert(sizeof(PlayReply) == 8);
 
 // Driver-private messages (waveOutMessage / waveInMessage codes).
 inline constexpr std::uint32_t WODM_GETVOLUME = 0x0010;

@@ -83,6 +83,7 @@ void AnalogSection::RenderOutput(int card, int p, std::uint64_t start, int count
     return;
   }
   s.outSource.Render(start, count, l, r);
+  s.played.AddTo(start, count, l, r);
   if (Monitoring(card, p)) {
     float inL[kBlock], inR[kBlock];
     const int source = proto::DecodeRoute(s.mixer.values[proto::kRoute]).source;

@@ -2,7 +2,7 @@
 // punch-in state, the sources, and the signal chain from source to peak.
 //
 // Input pair: source -> gain -> mute -> converter clip.
-// Output pair: playback + the monitored input pair when its route says so -> level -> mute -> clip.
+// Output pair: source + played streams + the monitored input pair when its route says so -> level -> mute -> clip.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "driver/protocol/protocol.h"
 #include "driver/service/hardware.h"
 #include "driver/service/mixer_store.h"
+#include "driver/service/played_stream.h"
 #include "driver/service/signal_source.h"
 
 namespace tarn::service {
@@ -27,6 +28,7 @@ struct PairState {
   int audioOut = 0;
   SignalSource inSource;
   SignalSource outSource;
+  PlayedStream played;      // what programs play on the output pair, beside its source
   // Set messages that reached the pair through its wave devices, by ValueKind, counted whether
   // or not they changed the value: what programs wrote, as tarnctl status shows it.
   std::array<std::uint32_t, proto::kValueKinds> deviceWrites{};

@@ -171,6 +171,10 @@ CardService::Reply CardService::Dispatch(ClientId client, proto::Op op,
       return With<proto::FaultRequest>(payload, [&](auto& r) { return OnInjectFault(r); });
     case Op::ReadMeters:
       return With<proto::ReadMetersRequest>(payload, [&](auto& r) { return OnReadMeters(client, r); });
+    case Op::Play:
+      return With<proto::PlayRequest>(payload, [&](auto& r) { return OnPlay(client, r); });
+    case Op::ResetPlay:
+      return With<proto::HandleRequest>(payload, [&](auto& r) { return OnResetPlay(client, r); });
     case Op::Stop:
       if (!empty) return Status(proto::kBadRequest);
       stopRequested_ = true;
@@ -257,6 +261,7 @@ void CardService::CloseHandle(std::map<std::uint32_t, OpenHandle>::iterator it) 
   if (h.mode == proto::kAudio && h.direction == proto::kIn) {
     ChangeInputState(h.card, h.pair, [](PairState& s) { --s.audioIn; });
   } else if (h.mode == proto::kAudio) {
+    StopPlaying(it->first, h);  // a closed stream stops at once
     --analog_.pair(h.card, h.pair).audioOut;
   }
   handles_.erase(it);
@@ -392,6 +397,42 @@ CardService::Reply CardService::OnReadMeters(ClientId client, const proto::ReadM
     if (one.status == proto::kOk) std::memcpy(reply.readings[i].peaks, one.data, sizeof reply.readings[i].peaks);
   }
   return Bytes(reply);
+}
+
+CardService::Reply CardService::OnPlay(ClientId client, const proto::PlayRequest& r) {
+  auto it = handles_.find(r.handle);
+  if (it == handles_.end() || it->second.client != client || it->second.direction != proto::kOut ||
+      it->second.mode != proto::kAudio) {
+    return Bytes(proto::PlayReply{proto::kMmInvalHandle, 0});
+  }
+  if (r.frames == 0 || r.frames > proto::kMaxPlayFrames || r.rate < 8000 || r.rate > 96000) {
+    return Bytes(proto::PlayReply{proto::kBadRequest, 0});
+  }
+  OpenHandle& h = it->second;
+  if (!CardPresent(h.card)) return Bytes(proto::PlayReply{proto::kMmNoDriver, 0});
+  const std::uint64_t now = Now();
+  PlayedStream& played = analog_.pair(h.card, h.pair).played;
+  played.Forget(now - std::min(now, kMaxMeterBacklog));
+  h.queuedUntil = played.Queue(r.handle, std::max(now, h.queuedUntil), r);
+  const auto doneInMs = static_cast<std::uint32_t>((h.queuedUntil - now) * 1000 / kSampleRate);
+  return Bytes(proto::PlayReply{proto::kOk, doneInMs});
+}
+
+void CardService::StopPlaying(std::uint32_t id, OpenHandle& handle) {
+  CatchUpMeters(handle.card);
+  const std::uint64_t now = Now();
+  analog_.pair(handle.card, handle.pair).played.Drop(id, now);
+  handle.queuedUntil = now;
+}
+
+CardService::Reply CardService::OnResetPlay(ClientId client, const proto::HandleRequest& r) {
+  auto it = handles_.find(r.handle);
+  if (it == handles_.end() || it->second.client != client || it->second.direction != proto::kOut ||
+      it->second.mode != proto::kAudio) {
+    return Status(proto::kMmInvalHandle);
+  }
+  StopPlaying(it->first, it->second);
+  return Status(proto::kOk);
 }
 
 std::int32_t CardService::SetMixerValue(int card, int pair, proto::ValueKind kind,

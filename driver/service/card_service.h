@@ -43,6 +43,7 @@ class CardService {
     proto::OpenMode mode;
     bool metering = false;
     Peaks peaks{};
+    std::uint64_t queuedUntil = 0;  // frame after the last played sample given to the handle
   };
   struct MeterPoint {
     std::uint64_t advancedTo = 0;
@@ -58,6 +59,10 @@ class CardService {
   Reply OnClose(ClientId client, const proto::HandleRequest& request);
   Reply OnMessage(ClientId client, const proto::MessageRequest& request);
   Reply OnReadMeters(ClientId client, const proto::ReadMetersRequest& request);
+  Reply OnPlay(ClientId client, const proto::PlayRequest& request);
+  Reply OnResetPlay(ClientId client, const proto::HandleRequest& request);
+  // The handle's played samples from now on are dropped.
+  void StopPlaying(std::uint32_t id, OpenHandle& handle);
   Reply OnSnapshot();
   Reply OnGetValue(const proto::ValueRequest& request);
   Reply OnSetValue(const proto::ValueRequest& request);

@@ -8,6 +8,7 @@
 #include "driver/tarnctl/arguments.h"
 #include "driver/tarnctl/devices.h"
 #include "driver/tarnctl/json.h"
+#include "driver/tarnctl/play.h"
 #include "platform/user/messages.h"
 #include "platform/user/session.h"
 
@@ -219,6 +220,7 @@ const std::vector<Command>& Commands() {
       {"source", "source CARD PAIR in|out tone HZ DBFS | noise DBFS | silence | program | file PATH",
        Source},
       {"peaks", "peaks CARD PAIR in|out [MS]", Peaks},
+      {"play", "play CARD PAIR [SECONDS] [tone HZ DBFS | file PATH]", RunPlay},
       {"record", "record CARD PAIR on|off", Record},
       {"punch", "punch CARD PAIR on|off", Punch},
       {"post-state", "post-state CARD PAIR WPARAM", PostState},

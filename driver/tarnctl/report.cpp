@@ -126,7 +126,8 @@ void PrintStatusText(const proto::SnapshotReply& s) {
                 << LevelDb(proto::Left(x.outLevel)) << " / " << LevelDb(proto::Right(x.outLevel))
                 << ")  mute " << Hex(x.outMute) << " (" << MuteText(x.outMute) << ")  route "
                 << Hex(x.route) << " (" << RouteText(x.route) << ")  peaks " << x.outPeak[0] << " "
-                << x.outPeak[1] << "  playback " << proto::FormatSource(x.outSource)
+                << x.outPeak[1] << (x.audioOut ? "  playing" : "") << "  playback "
+                << proto::FormatSource(x.outSource)
                 << "  written by programs: level " << x.deviceWrites[proto::kOutLevel] << ", mute "
                 << x.deviceWrites[proto::kOutMute] << ", route " << x.deviceWrites[proto::kRoute] << "\n";
     }

@@ -1,6 +1,7 @@
 // The driver module as programs reach it: through the wave API of the platform.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -237,3 +238,63 @@ TEST(DriverModule, RecordingFromAnInputSetsItsStateAndNotifies) {
 }
 
 }  // namespace
+
+namespace {
+
+// 50 ms of 16-bit stereo at 48000 Hz.
+struct Buffer {
+  std::vector<std::int16_t> samples = std::vector<std::int16_t>(2 * 2400, 8000);
+  WAVEHDR header{reinterpret_cast<char*>(samples.data()), static_cast<DWORD>(samples.size() * 2), 0, 0, 0, 0,
+                 nullptr, 0};
+  bool done() { return std::atomic_ref(header.dwFlags).load() & WHDR_DONE; }
+};
+
+}  // namespace
+
+TEST(DriverModule, PlayedBuffersBecomeDoneInTurnAndTheStreamEndsOnlyWhenNothingIsQueued) {
+  testsupport::InstalledMachine machine(1);
+  Inbox inbox;
+  const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
+  HWAVEOUT out = 0;
+  ASSERT_EQ(waveOutOpen(&out, 0, &pcm, inbox.hwnd, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+  Buffer first, second;
+  EXPECT_EQ(waveOutWrite(out, &first.header, sizeof(WAVEHDR)), WAVERR_UNPREPARED);
+  for (Buffer* b : {&first, &second}) ASSERT_EQ(waveOutPrepareHeader(out, &b->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(waveOutWrite(out, &first.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutWrite(out, &second.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutWrite(out, &first.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+  EXPECT_FALSE(first.done());
+  EXPECT_EQ(waveOutUnprepareHeader(out, &first.header, sizeof(WAVEHDR)), WAVERR_STILLPLAYING);
+  EXPECT_EQ(waveOutClose(out), WAVERR_STILLPLAYING);
+  // The second buffer plays after the first: done about 100 ms after both were written.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return second.done(); }));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(90));
+  EXPECT_TRUE(first.done());
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    return inbox.Has(MM_WOM_DONE, 0, reinterpret_cast<LPARAM>(&first.header)) &&
+           inbox.Has(MM_WOM_DONE, 0, reinterpret_cast<LPARAM>(&second.header));
+  }));
+  // A reset makes what is queued done at once.
+  ASSERT_EQ(waveOutWrite(out, &first.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_FALSE(first.done());
+  ASSERT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
+  EXPECT_TRUE(first.done());
+  for (Buffer* b : {&first, &second}) {
+    EXPECT_EQ(waveOutUnprepareHeader(out, &b->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    EXPECT_EQ(b->header.dwFlags & WHDR_PREPARED, 0u);
+  }
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST(DriverModule, AControlHandleTakesNoSamples) {
+  testsupport::InstalledMachine machine(1);
+  ControlFormat ctrl;
+  HWAVEOUT out = 0;
+  ASSERT_EQ(waveOutOpen(&out, 0, &ctrl.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  Buffer buffer;
+  ASSERT_EQ(waveOutPrepareHeader(out, &buffer.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutWrite(out, &buffer.header, sizeof(WAVEHDR)), MMSYSERR_NOTSUPPORTED);
+  EXPECT_EQ(waveOutUnprepareHeader(out, &buffer.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}

@@ -3,6 +3,7 @@
 // refused while an application plays on the card, and walked through the cards with ">>".
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
@@ -42,7 +43,6 @@ class SettingsOnDisplay : public mgrtest::ManagerOnDisplay {
   }
   void TearDown() override {
     if (design_) design_->Free();
-    if (playing_) waveOutClose(playing_);
     winmm::ResetDrivers();
     deviceMap.Clear();
   }
@@ -83,7 +83,7 @@ class SettingsOnDisplay : public mgrtest::ManagerOnDisplay {
   std::optional<testsupport::Process> manager_;
   ConfigBlock designBlock_{};
   TdlgCfg* design_ = nullptr;
-  HWAVEOUT playing_ = 0;
+  std::optional<testsupport::Process> player_;  // tarnctl play
 };
 
 TEST_F(SettingsOnDisplay, AClickOpensTheDialogWhoseChangesReachTheCard) {
@@ -116,9 +116,9 @@ TEST_F(SettingsOnDisplay, AClickOpensTheDialogWhoseChangesReachTheCard) {
 
   // An application plays on the card: OK brings the error box and the dialog stays open.
   ClickControl(dialog, design_->chkWriteIsPlayCursor);
-  BuildDeviceMap();
-  WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
-  ASSERT_EQ(waveOutOpen(&playing_, static_cast<UINT>(deviceMap.outDeviceIds[0]), &pcm, 0, 0, 0), MMSYSERR_NOERROR);
+  player_.emplace(testsupport::ProgramPath("tarnctl"), std::vector<std::string>{"play", "1", "1-2", "10"});
+  ASSERT_TRUE(testsupport::WaitFor(
+      [&] { return machine_.Tarnctl({"status"}).out.find("playing") != std::string::npos; }, 5s));
   log_.Take();
   ClickControl(dialog, design_->btnOk);
   const std::string error = WaitForWindow("Fehler");
@@ -131,6 +131,8 @@ TEST_F(SettingsOnDisplay, AClickOpensTheDialogWhoseChangesReachTheCard) {
   ClickControl(dialog, design_->btnCancel);
   EXPECT_TRUE(testsupport::WaitFor([&] { return Gone(Title(1)); }, 5s));
   EXPECT_EQ(log_.Take(), Words{"reconfigurable"});
+  player_->Signal(SIGINT);
+  EXPECT_EQ(player_->Wait(5s), 0);
 }
 
 TEST_F(SettingsOnDisplay, GreaterWalksToCardFourEachDialogBelowRightOfTheLast) {

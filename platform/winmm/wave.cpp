@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -198,6 +199,37 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, UINT deviceId, const WAVEFORMATEX* format
 }
 
 MMRESULT waveInClose(HWAVEIN handle) { return Close(true, handle); }
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size) {
+  if (header == nullptr || size < sizeof(WAVEHDR) || header->lpData == nullptr) return MMSYSERR_INVALPARAM;
+  if (header->dwFlags & WHDR_PREPARED) return MMSYSERR_NOERROR;
+  const MMRESULT r = Message(false, handle, WODM_PREPARE, reinterpret_cast<DWORD_PTR>(header), size);
+  if (r != MMSYSERR_NOTSUPPORTED) return r;
+  header->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size) {
+  if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  const DWORD flags = std::atomic_ref(header->dwFlags).load();
+  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  if (!(flags & WHDR_PREPARED)) return MMSYSERR_NOERROR;
+  const MMRESULT r = Message(false, handle, WODM_UNPREPARE, reinterpret_cast<DWORD_PTR>(header), size);
+  if (r != MMSYSERR_NOTSUPPORTED) return r;
+  header->dwFlags &= ~WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR* header, UINT size) {
+  if (header == nullptr || size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  // The driver's thread may be marking the header done while this reads it.
+  const DWORD flags = std::atomic_ref(header->dwFlags).load();
+  if (!(flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+  if (flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+  return Message(false, handle, WODM_WRITE, reinterpret_cast<DWORD_PTR>(header), size);
+}
+
+MMRESULT waveOutReset(HWAVEOUT handle) { return Message(false, handle, WODM_RESET, 0, 0); }
 MMRESULT waveOutClose(HWAVEOUT handle) { return Close(false, handle); }
 
 MMRESULT waveInMessage(HWAVEIN handle, UINT msg, DWORD_PTR p1, DWORD_PTR p2) { return Message(true, handle, msg, p1, p2); }

@@ -64,6 +64,25 @@ inline constexpr MMRESULT MMSYSERR_NOMEM = 7;
 inline constexpr MMRESULT MMSYSERR_NOTSUPPORTED = 8;
 inline constexpr MMRESULT MMSYSERR_INVALFLAG = 10;
 inline constexpr MMRESULT WAVERR_BADFORMAT = 32;
+inline constexpr MMRESULT WAVERR_STILLPLAYING = 33;
+inline constexpr MMRESULT WAVERR_UNPREPARED = 34;
+
+// A buffer of a stream. The driver sets WHDR_DONE (from another thread) when it has played it.
+struct WAVEHDR {
+  char* lpData;
+  DWORD dwBufferLength;
+  DWORD dwBytesRecorded;
+  DWORD_PTR dwUser;
+  DWORD dwFlags;
+  DWORD dwLoops;
+  WAVEHDR* lpNext;
+  DWORD_PTR reserved;
+};
+inline constexpr DWORD WHDR_DONE = 0x00000001;
+inline constexpr DWORD WHDR_PREPARED = 0x00000002;
+inline constexpr DWORD WHDR_INQUEUE = 0x00000010;
+// Posted to a CALLBACK_WINDOW target: wParam the handle, lParam the WAVEHDR*.
+inline constexpr UINT MM_WOM_DONE = 0x3BD;
 
 // Open flags.
 inline constexpr DWORD CALLBACK_NULL = 0x00000000;
@@ -80,6 +99,11 @@ MMRESULT waveOutOpen(HWAVEOUT* handle, UINT deviceId, const WAVEFORMATEX* format
                      DWORD_PTR callback, DWORD_PTR instance, DWORD flags);
 MMRESULT waveInClose(HWAVEIN handle);
 MMRESULT waveOutClose(HWAVEOUT handle);
+MMRESULT waveOutPrepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size);
+MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, WAVEHDR* header, UINT size);
+MMRESULT waveOutWrite(HWAVEOUT handle, WAVEHDR* header, UINT size);
+// Stops the stream and marks every queued buffer done.
+MMRESULT waveOutReset(HWAVEOUT handle);
 // Passes any other message to the device's driver with the handle's instance data.
 MMRESULT waveInMessage(HWAVEIN handle, UINT msg, DWORD_PTR param1, DWORD_PTR param2);
 MMRESULT waveOutMessage(HWAVEOUT handle, UINT msg, DWORD_PTR param1, DWORD_PTR param2);
@@ -93,6 +117,11 @@ inline constexpr UINT WODM_GETDEVCAPS = 4;  // param1: WAVEOUTCAPSA*, param2: it
 inline constexpr UINT WODM_OPEN = 5;        // user: DWORD_PTR* for the instance data,
                                             // param1: WAVEOPENDESC*, param2: open flags
 inline constexpr UINT WODM_CLOSE = 6;
+inline constexpr UINT WODM_PREPARE = 7;    // param1: WAVEHDR*, param2: its size
+inline constexpr UINT WODM_UNPREPARE = 8;  // a driver answering MMSYSERR_NOTSUPPORTED to these two
+                                           // leaves the flags to the wave API, as Win32 does
+inline constexpr UINT WODM_WRITE = 9;      // param1: WAVEHDR*, param2: its size
+inline constexpr UINT WODM_RESET = 12;
 inline constexpr UINT WIDM_GETNUMDEVS = 50;
 inline constexpr UINT WIDM_GETDEVCAPS = 51;
 inline constexpr UINT WIDM_OPEN = 52;
