@@ -173,9 +173,19 @@ void TMixControlWnd::OwnedWindowClosed(TMessage& message) {
   if (ClosedWindowIs(message.LParam, dlgCfg)) chkSettings->SetChecked(false);
 }
 
+// The menu carries no entries for the boxes; a command that names one still toggles it, as the
+// mixers' menus toggle theirs.
 void TMixControlWnd::SysCommand(TMessage& message) {
   DefaultHandler(message);
-  if (AboutBox != nullptr && SystemMenuObject(message.WParam) == AboutBox) AboutBox->ShowModal();
+  TComponent* object = SystemMenuObject(message.WParam);
+  if (object == nullptr) return;
+  if (object == AboutBox) {
+    AboutBox->ShowModal();
+    return;
+  }
+  for (TExtCheckBox* box : {chkAnalogInputs, chkAnalogOutputs, chkSettings}) {
+    if (object == box) box->SetChecked(!box->Checked());
+  }
 }
 
 void TMixControlWnd::TrayNotify(TMessage& message) {
