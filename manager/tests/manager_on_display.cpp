@@ -129,9 +129,27 @@ bool MixerOnDisplay::Shown(const std::string& title) const {
   return !Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}).empty();
 }
 
-void MixerOnDisplay::ClickAt(const std::string& window, int x, int y) const {
+void ManagerOnDisplay::ClickAt(const std::string& window, int x, int y) const {
   const Rect r = Geometry(window);
   Click({r.x + x, r.y + y}, "1");
+}
+
+void ManagerOnDisplay::ClickControl(const std::string& window, const TForm* design, const TControl* control) const {
+  const TPoint at = control->ClientOrigin();
+  const TPoint form = design->ClientOrigin();
+  ClickAt(window, at.X - form.X + control->Width() / 2, at.Y - form.Y + control->Height() / 2);
+}
+
+long ManagerOnDisplay::ConfigField(int card, const std::string& name) const {
+  std::istringstream out(machine_.Tarnctl({"config", "show", std::to_string(card)}).out);
+  for (std::string key; out >> key;) {
+    if (key == name) {
+      long value = 0;
+      out >> value;
+      return value;
+    }
+  }
+  return -12345;
 }
 
 void MixerOnDisplay::ClickControlBox(int top) const { ClickAt(WaitForWindow("Tarn 8 Midi"), 30, top + 10); }

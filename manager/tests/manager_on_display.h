@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/forms.h"
 #include "manager/controls/audioctl32.h"
 #include "platform/wintypes.h"
 #include "testsupport/desktop.h"
@@ -44,6 +45,13 @@ class ManagerOnDisplay : public testing::Test {
   // docked may miss the first clicks, as it may for a person.
   bool OpenControlWindowFromTray() const;
   void Click(std::pair<int, int> at, const std::string& button, int count = 1) const;
+  // A left click at a point of a window's client area.
+  void ClickAt(const std::string& window, int x, int y) const;
+  // Clicks the middle of a control of `design` (a copy of the form made offscreen) in the window
+  // that shows that form.
+  void ClickControl(const std::string& window, const TForm* design, const TControl* control) const;
+  // A field of a card's record as `tarnctl config show` prints it; -12345 when it is not there.
+  long ConfigField(int card, const std::string& name) const;
   // Opens a window's system menu with Alt+Space and presses the keys of an entry until done holds;
   // a key sent before the window manager has handed over the focus is lost, as for a person.
   bool ChooseFromSystemMenu(const std::string& window, const std::vector<std::string>& keys,
@@ -65,7 +73,6 @@ class MixerOnDisplay : public ManagerOnDisplay {
 
   void OpenControlWindow() { ASSERT_TRUE(OpenControlWindowFromTray()); }
   bool Shown(const std::string& title) const;
-  void ClickAt(const std::string& window, int x, int y) const;
   // A box of the control window, by its top in the check panel.
   void ClickControlBox(int top) const;
   // The close box in the window manager's title bar, at the frame's top right.

@@ -64,28 +64,13 @@ class ManagerStory : public mgrtest::MixerOnDisplay {
     Xdo({"mousemove", std::to_string(x), std::to_string(y + dy), "mouseup", "1"});
   }
   // Clicks the middle of a control of the settings dialog shown in window.
-  void ClickSetting(const std::string& window, TControl* control) const {
-    const TPoint at = control->ClientOrigin();
-    const TPoint form = design_->ClientOrigin();
-    ClickAt(window, at.X - form.X + control->Width() / 2, at.Y - form.Y + control->Height() / 2);
-  }
-  long Field(int card, const std::string& name) const {
-    std::istringstream out(machine_.Tarnctl({"config", "show", std::to_string(card)}).out);
-    for (std::string key; out >> key;) {
-      if (key == name) {
-        long value = 0;
-        out >> value;
-        return value;
-      }
-    }
-    return -12345;
-  }
+  void ClickSetting(const std::string& window, TControl* control) const { ClickControl(window, design_, control); }
   bool Gone(const std::string& title) const { return !Shown(title); }
   // What the user set, as the card holds it.
   std::vector<long> CardValues() const {
     return {static_cast<long>(Get("in-gain", 1, 0)), static_cast<long>(Get("in-mute", 1, 0)),
             static_cast<long>(Get("out-level", 1, 0)), static_cast<long>(Get("route", 1, 0)),
-            Field(1, "WriteIsPlayCursor")};
+            ConfigField(1, "WriteIsPlayCursor")};
   }
   // The key lines of the registry that name the product.
   std::vector<std::string> ProductKeys() const {
@@ -147,10 +132,10 @@ TEST_F(ManagerStory, InstallUseEveryWindowRemoveACardAndUninstall) {
 
   // A setting changed and applied.
   Front(settings);
-  const long cursorBefore = Field(1, "WriteIsPlayCursor");
+  const long cursorBefore = ConfigField(1, "WriteIsPlayCursor");
   ClickSetting(settings, design_->chkWriteIsPlayCursor);
   ClickSetting(settings, design_->btnApply);
-  EXPECT_TRUE(testsupport::WaitFor([&] { return Field(1, "WriteIsPlayCursor") != cursorBefore; }, 5s));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return ConfigField(1, "WriteIsPlayCursor") != cursorBefore; }, 5s));
   const std::vector<long> chosen = CardValues();
 
   // 3. The control window closed with Alt+F4: every window goes; a double-click brings back the

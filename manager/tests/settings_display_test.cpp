@@ -47,28 +47,9 @@ class SettingsOnDisplay : public mgrtest::ManagerOnDisplay {
     deviceMap.Clear();
   }
 
-  // A left click at a point of a window's client area.
-  void ClickAt(const std::string& window, int x, int y) const {
-    const Rect r = Geometry(window);
-    Click({r.x + x, r.y + y}, "1");
-  }
   // Clicks the middle of a control of the dialog shown in window.
   void ClickControl(const std::string& window, TControl* control) const {
-    const TPoint at = control->ClientOrigin();
-    const TPoint form = design_->ClientOrigin();
-    ClickAt(window, at.X - form.X + control->Width() / 2, at.Y - form.Y + control->Height() / 2);
-  }
-  // A field of a card's record as tarnctl shows it.
-  long Field(int card, const std::string& name) const {
-    std::istringstream out(machine_.Tarnctl({"config", "show", std::to_string(card)}).out);
-    for (std::string key; out >> key;) {
-      if (key == name) {
-        long value = 0;
-        out >> value;
-        return value;
-      }
-    }
-    return -12345;
+    ManagerOnDisplay::ClickControl(window, design_, control);
   }
   std::string StoredRecord(int card) const {
     const std::string out = machine_.Tarnctl({"config", "show", std::to_string(card)}).out;
@@ -93,10 +74,10 @@ TEST_F(SettingsOnDisplay, AClickOpensTheDialogWhoseChangesReachTheCard) {
   EXPECT_EQ(log_.Take(), Words{"getconfig"});
 
   // A change and Apply: the card keeps it, and so does system.ini.
-  const long before = Field(1, "WriteIsPlayCursor");
+  const long before = ConfigField(1, "WriteIsPlayCursor");
   ClickControl(dialog, design_->chkWriteIsPlayCursor);
   ClickControl(dialog, design_->btnApply);
-  EXPECT_TRUE(testsupport::WaitFor([&] { return Field(1, "WriteIsPlayCursor") != before; }, 5s));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return ConfigField(1, "WriteIsPlayCursor") != before; }, 5s));
   EXPECT_EQ(log_.Take(), (Words{"reconfigurable", "setconfig"}));
   char stored[1024] = {};
   GetPrivateProfileStringA("Tarndrv", "Card1", "", stored, sizeof stored, "system.ini");
