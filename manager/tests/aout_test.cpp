@@ -81,7 +81,8 @@ TEST_F(AoutTest, SetUpSpansAllCardsCopiesTheRoutePanelsAndRegistersEveryPair) {
       const NotifyRecord record = RecordAt(adds[i].param1);
       EXPECT_EQ(adds[i].device, static_cast<UINT>(pairOfAll)) << i;
       EXPECT_EQ(record.MessageId, messages[i % 3]) << i;
-      EXPECT_EQ(record.PostParam, static_cast<DWORD>(pairOfAll / 4) << 16 | (pairOfAll % 4)) << i;
+      const DWORD postParam = record.PostParam;  // a packed field: compared by value
+      EXPECT_EQ(postParam, static_cast<DWORD>(pairOfAll / 4) << 16 | (pairOfAll % 4)) << i;
       EXPECT_EQ(record.Window16, WOWHandle16(mixer()->Handle())) << i;
     }
     EXPECT_EQ(Count(DM_OUT_GET_ROUTE), 4u * c.cards);

@@ -253,8 +253,10 @@ TEST_F(SettingsTest, ClearingTheBoxWhileFurtherCardsAreOpenEndsThemAll) {
   EXPECT_TRUE(reachedThird);
   EXPECT_EQ(dlgCfg, nullptr);
   EXPECT_FALSE(MixControlWnd->chkSettings->Checked());
-  EXPECT_FALSE(first->Visible());
-  Application->ProcessMessages();  // the first card is freed now
+  Application->ProcessMessages();  // the first card is freed by now
+  for (int i = 0; i < Application->ComponentCount(); ++i) {
+    EXPECT_EQ(dynamic_cast<TdlgCfg*>(Application->Components(i)), nullptr) << "a settings dialog is left";
+  }
   EXPECT_TRUE(Requests().empty());
 }
 
