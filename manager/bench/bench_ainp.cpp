@@ -95,12 +95,8 @@ void WholeProcessFigures(const testsupport::InstalledMachine& machine, int secon
     std::printf("bench_ainp: the input mixer did not open; no processor figures\n");
     return;
   }
-  std::this_thread::sleep_for(1s);
-  const pid_t service = bench::CardServicePid(machine.root().path().string());
-  const std::string what = "tarnmgr metering " + std::to_string(kCards) + " cards, a tone on every input";
-  bench::PrintCpu(what.c_str(), manager.Pid(), service, seconds, 1);
-  manager.Signal(SIGTERM);
-  manager.Wait(10s);
+  bench::ReportCpuAndEnd(manager, machine.root().path().string(), seconds,
+                         "tarnmgr metering " + std::to_string(kCards) + " cards, a tone on every input", 1);
 }
 
 }  // namespace

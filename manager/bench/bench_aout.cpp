@@ -113,12 +113,8 @@ void BothMixersFigures(const testsupport::InstalledMachine& machine, int seconds
     std::printf("bench_aout: the mixers did not open; no processor figures\n");
     return;
   }
-  std::this_thread::sleep_for(1s);
-  const pid_t service = bench::CardServicePid(machine.root().path().string());
-  const std::string what = "tarnmgr with both mixers metering " + std::to_string(kCards) + " cards, a tone on every input";
-  bench::PrintCpu(what.c_str(), manager.Pid(), service, seconds, 2);
-  manager.Signal(SIGTERM);
-  manager.Wait(10s);
+  bench::ReportCpuAndEnd(manager, machine.root().path().string(), seconds,
+                         "tarnmgr with both mixers metering " + std::to_string(kCards) + " cards, a tone on every input", 2);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -79,12 +80,16 @@ CpuShare MeasureCpu(pid_t manager, pid_t service, int seconds) {
   return {CpuSeconds(manager) - managerBefore, service ? CpuSeconds(service) - serviceBefore : 0};
 }
 
-void PrintCpu(const char* what, pid_t manager, pid_t service, int seconds, double targetPercent) {
-  const CpuShare used = MeasureCpu(manager, service, seconds);
+void ReportCpuAndEnd(testsupport::Process& manager, const std::string& root, int seconds, const std::string& what,
+                     double targetPercent) {
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const CpuShare used = MeasureCpu(manager.Pid(), CardServicePid(root), seconds);
   std::printf("%s: %.0f ms of processor time over %d s (%.2f %% of one core; target < %g %%); card service "
               "beside it: %.0f ms (%.2f %%)\n",
-              what, used.managerSeconds * 1000, seconds, used.managerSeconds * 100 / seconds, targetPercent,
+              what.c_str(), used.managerSeconds * 1000, seconds, used.managerSeconds * 100 / seconds, targetPercent,
               used.serviceSeconds * 1000, used.serviceSeconds * 100 / seconds);
+  manager.Signal(SIGTERM);
+  manager.Wait(std::chrono::seconds(10));
 }
 
 namespace {

@@ -28,8 +28,10 @@ struct CpuShare {
   double serviceSeconds = 0;
 };
 CpuShare MeasureCpu(pid_t manager, pid_t service, int seconds);
-// Measures as MeasureCpu does and prints the figure of `what` beside its target.
-void PrintCpu(const char* what, pid_t manager, pid_t service, int seconds, double targetPercent);
+// Once the manager's windows have settled, measures as MeasureCpu does beside the card service of
+// root, prints the figure of `what` against its target and ends the manager.
+void ReportCpuAndEnd(testsupport::Process& manager, const std::string& root, int seconds, const std::string& what,
+                     double targetPercent);
 
 class Desktop {
  public:

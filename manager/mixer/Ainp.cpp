@@ -48,13 +48,7 @@ void TfrmAnalogInp::BuildMixerArea() {
   mixerGroup = grpInput;
   build.Panel(grpInput, "pnLeftSpacer", 0, 0, kSpacer, 414)->SetAlign(alLeft);
   build.Panel(grpInput, "pnRightSpacer", 0, 0, kSpacer, 414)->SetAlign(alRight);
-  ScrollBox = new TScrollBox(this);
-  ScrollBox->SetName("ScrollBox");
-  ScrollBox->SetBorderStyle(bsNone);
-  ScrollBox->SetAlign(alClient);
-  ScrollBox->HorzScrollBar()->SetIncrement(80);
-  ScrollBox->HorzScrollBar()->SetTracking(true);
-  ScrollBox->SetParent(grpInput);
+  AddScrollBox(grpInput);
 
   pnMeters = build.Panel(ScrollBox, "pnMeters", 6, 9, 315, 185);
   build.BuildMeterStrip(pnMeters, {{"pnMeter12", "Panel1", "Panel2", "Panel3"}, {}});

@@ -53,13 +53,7 @@ void TfrmAnalogOut::BuildGround(TStripBuilder& build) {
   });
   build.Panel(pnGround, "pnLeftSpacer", 0, 0, kSpacer, kGroundHeight)->SetAlign(alLeft);
   build.Panel(pnGround, "pnRightSpacer", 0, 0, kSpacer, kGroundHeight)->SetAlign(alRight);
-  ScrollBox = new TScrollBox(this);
-  ScrollBox->SetName("ScrollBox");
-  ScrollBox->SetBorderStyle(bsNone);
-  ScrollBox->SetAlign(alClient);
-  ScrollBox->HorzScrollBar()->SetIncrement(80);
-  ScrollBox->HorzScrollBar()->SetTracking(true);
-  ScrollBox->SetParent(pnGround);
+  AddScrollBox(pnGround);
 
   BuildRoutePanels(build);
   BuildMixerStrips(build);

@@ -65,6 +65,16 @@ void TMixerWindow::SetUpFrame(const char* name, const char* caption, int clientW
   SetShowHint(true);
 }
 
+void TMixerWindow::AddScrollBox(TWinControl* parent) {
+  ScrollBox = new TScrollBox(this);
+  ScrollBox->SetName("ScrollBox");
+  ScrollBox->SetBorderStyle(bsNone);
+  ScrollBox->SetAlign(alClient);
+  ScrollBox->HorzScrollBar()->SetIncrement(80);
+  ScrollBox->HorzScrollBar()->SetTracking(true);
+  ScrollBox->SetParent(parent);
+}
+
 TMixerWindow::~TMixerWindow() = default;
 
 // ---- set-up ----

@@ -68,6 +68,8 @@ class TMixerWindow : public TForm {
  protected:
   // Name, caption, client size and the mixers' font and hints.
   void SetUpFrame(const char* name, const char* caption, int clientWidth, int clientHeight);
+  // The scroll box that carries every card's strips, filling parent.
+  void AddScrollBox(TWinControl* parent);
   // ---- set-up ----
   // Opens both slots of every pair of every card with callbacks to this window; a failure
   // raises the silent abort (the handles opened before it stay for the destruction to close).

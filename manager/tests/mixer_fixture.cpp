@@ -6,20 +6,7 @@
 #include "manager/shell/about.h"
 #include "testsupport/wait.h"
 
-void MixerMachineTest::TearDown() {
-  if (MixControlWnd != nullptr) {
-    MixControlWnd->chkAnalogInputs->SetChecked(false);
-    MixControlWnd->chkAnalogOutputs->SetChecked(false);
-    MixControlWnd->Free();
-    MixControlWnd = nullptr;
-  }
-  if (AboutBox != nullptr) {
-    AboutBox->Free();
-    AboutBox = nullptr;
-  }
-  Application->ResetState();
-  Application->ProcessMessages();
-}
+void MixerMachineTest::TearDown() { mgrtest::FreeManagerWindows(); }
 
 void MixerMachineTest::Start(int cards, const std::vector<std::string>& hardware) {
   Install(cards, hardware);

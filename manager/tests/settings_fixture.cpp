@@ -26,17 +26,7 @@ void SettingsTest::SetUp() {
 }
 
 void SettingsTest::TearDown() {
-  if (MixControlWnd != nullptr) {
-    MixControlWnd->chkSettings->SetChecked(false);
-    MixControlWnd->Free();
-    MixControlWnd = nullptr;
-  }
-  if (AboutBox != nullptr) {
-    AboutBox->Free();
-    AboutBox = nullptr;
-  }
-  Application->ResetState();
-  Application->ProcessMessages();
+  mgrtest::FreeManagerWindows();
   if (hadBin_) {
     setenv("TARN_BIN_DIR", oldBin_.c_str(), 1);
   } else {

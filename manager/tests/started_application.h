@@ -1,4 +1,5 @@
-// The application object with its toolkit started, as a member that must come before others.
+// The application object of the manager's tests: started before other members, and its windows
+// freed at the end of a test.
 #pragma once
 #include "forms/forms.h"
 
@@ -7,5 +8,9 @@ namespace mgrtest {
 struct StartedApplication {
   StartedApplication() { Application->Initialize(); }
 };
+
+// Clears the control window's boxes (closing what they opened), frees it and the About box, and
+// handles what that posted.
+void FreeManagerWindows();
 
 }  // namespace mgrtest
