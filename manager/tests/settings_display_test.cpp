@@ -90,9 +90,12 @@ TEST_F(SettingsOnDisplay, AClickOpensTheDialogWhoseChangesReachTheCard) {
   ClickAt(dialog, knob.X - form.X, knob.Y - form.Y);
   std::this_thread::sleep_for(500ms);
   log_.Take();  // the click gives the bar the focus (and may move it a step itself)
-  Xdo({"key", "Right"});
+  // On a loaded machine a key sent by the test tool is now and then lost: send it again then.
   Words sent;
-  EXPECT_TRUE(testsupport::WaitFor([&] { return !(sent = log_.Take()).empty(); }, 5s));
+  for (int attempt = 0; attempt < 3 && sent.empty(); ++attempt) {
+    Xdo({"key", "Right"});
+    testsupport::WaitFor([&] { return !(sent = log_.Take()).empty(); }, 4s);
+  }
   EXPECT_EQ(sent, Words{"setconfig_onthefly"});
 
   // An application plays on the card: OK brings the error box and the dialog stays open.
