@@ -1,12 +1,16 @@
 // The window of a form: frame, title, icon, state, size limits, stay-on-top, modality, the
 // keys Enter, Escape and Alt+Space, and the form's own system menu.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPixmapCache>
 #include <QShortcut>
+#include <QTimer>
 #include <QWindow>
 
 #include "forms/forms.h"
@@ -54,9 +58,23 @@ Qt::WindowFlags FlagsOf(const TForm* form) {
   return flags;
 }
 
+// Once a window is gone, the memory it freed goes back to the system: a program that stays in the
+// tray all day would otherwise keep the size of the largest window it ever showed.
+void ReleaseFreedMemorySoon() {
+  static bool pending = false;
+  if (pending || !QCoreApplication::instance()) return;
+  pending = true;
+  QTimer::singleShot(0, [] {
+    pending = false;
+    QPixmapCache::clear();
+    malloc_trim(0);
+  });
+}
+
 class FormPeer : public QtPeer {
  public:
   explicit FormPeer(TForm* form) : QtPeer(form, nullptr, false), form_(form) {}
+  ~FormPeer() override { ReleaseFreedMemorySoon(); }
 
   // The widget needs the peer, so it is made after the base.
   static std::unique_ptr<FormPeer> Make(TForm* form) {

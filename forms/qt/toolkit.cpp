@@ -69,6 +69,9 @@ bool StartToolkit() {
   static int argc = 1;
   static char name[] = "tarn";
   static char* argv[] = {name, nullptr};
+  // The meters repaint a few small rectangles many times a second: sent over the display's socket
+  // they cost less than a shared-memory image, whose every flush waits for a reply from the server.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   // The application object lives until the process ends.
   auto* app = new QApplication(argc, argv);
   QApplication::setStyle(CreateClassicStyle());

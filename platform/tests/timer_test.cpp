@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -115,6 +117,46 @@ TEST(Timer, KillAndSetWhileTicksRunStayConsistent) {
   int late = 0;
   for (const Round& r : rounds) late += r.afterKill;
   EXPECT_EQ(late, 0);
+}
+
+// Timers that allow their resolution tick together whenever they were set; with a resolution of
+// 1 ms a timer keeps its own phase and is never late by the grid.
+TEST(Timer, ResolutionPutsTimersOfOnePeriodOnOneGrid) {
+  struct Case {
+    UINT resolution;
+    bool together;
+  };
+  for (const Case c : {Case{40, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.resolution);
+    Ticks first, second;
+    const auto set = Clock::now();
+    const MMRESULT a = timeSetEvent(40, c.resolution, Record, reinterpret_cast<DWORD_PTR>(&first), TIME_PERIODIC);
+    std::this_thread::sleep_for(std::chrono::milliseconds(13));
+    const MMRESULT b = timeSetEvent(40, c.resolution, Record, reinterpret_cast<DWORD_PTR>(&second), TIME_PERIODIC);
+    std::this_thread::sleep_for(std::chrono::milliseconds(260));
+    timeKillEvent(a);
+    timeKillEvent(b);
+    std::scoped_lock lock(first.m, second.m);
+    ASSERT_GE(first.at.size(), 4u);
+    ASSERT_GE(second.at.size(), 4u);
+    const double firstAfter = std::chrono::duration<double, std::milli>(first.at[0] - set).count();
+    EXPECT_GE(firstAfter, 39.0);
+    EXPECT_LE(firstAfter, 40.0 + c.resolution + 5.0);
+    // Each tick of the second timer against the nearest tick of the first.
+    double worst = 0;
+    for (const auto& tick : second.at) {
+      double nearest = 1e9;
+      for (const auto& other : first.at) {
+        nearest = std::min(nearest, std::abs(std::chrono::duration<double, std::milli>(tick - other).count()));
+      }
+      worst = std::max(worst, nearest);
+    }
+    if (c.together) {
+      EXPECT_LT(worst, 5.0);
+    } else {
+      EXPECT_GT(worst, 8.0);
+    }
+  }
 }
 
 TEST(Timer, BadArgumentsAreRefused) {

@@ -17,16 +17,26 @@ struct Timer {
   DWORD_PTR user;
 };
 
+// The first tick of a timer: after its delay, moved on to the next point of a grid of its
+// resolution, which the timer allows to be that late. Timers of one resolution thus tick together,
+// and the thread wakes once for all of them.
+Clock::time_point FirstDue(Clock::time_point earliest, UINT resolution) {
+  if (resolution <= 1) return earliest;
+  const Clock::duration grid = std::chrono::milliseconds(resolution);
+  const Clock::duration rest = earliest.time_since_epoch() % grid;
+  return rest == Clock::duration::zero() ? earliest : earliest + (grid - rest);
+}
+
 // One thread serves every timer of the process; it sleeps until the earliest one is due.
 class TimerThread {
  public:
-  MMRESULT Add(UINT delay, LPTIMECALLBACK cb, DWORD_PTR user, bool periodic) {
+  MMRESULT Add(UINT delay, UINT resolution, LPTIMECALLBACK cb, DWORD_PTR user, bool periodic) {
     std::unique_lock lock(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     const UINT id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
     const auto step = std::chrono::milliseconds(delay);
-    timers_[id] = Timer{Clock::now() + step, periodic ? Clock::duration(step) : Clock::duration::zero(), cb, user};
+    timers_[id] = Timer{FirstDue(Clock::now() + step, resolution), periodic ? Clock::duration(step) : Clock::duration::zero(), cb, user};
     changed_.notify_all();
     return id;
   }
@@ -94,9 +104,9 @@ TimerThread& Timers() {
 
 }  // namespace
 
-MMRESULT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
+MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
   if (delay == 0 || callback == nullptr) return 0;
-  return Timers().Add(delay, callback, user, (flags & TIME_PERIODIC) != 0);
+  return Timers().Add(delay, resolution, callback, user, (flags & TIME_PERIODIC) != 0);
 }
 
 MMRESULT timeKillEvent(UINT timerId) { return Timers().Kill(timerId); }

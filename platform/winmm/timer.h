@@ -11,7 +11,9 @@ inline constexpr UINT TIME_PERIODIC = 0x0001;
 inline constexpr UINT TIME_CALLBACK_FUNCTION = 0x0000;
 
 // Starts a timer; returns its id (non-zero) or 0 when delay is 0 or no callback is given.
-// Periodic timers keep their schedule: a late tick does not shift the ones after it.
+// Periodic timers keep their schedule: a late tick does not shift the ones after it. A resolution
+// above 1 ms lets the first tick come up to that much late, on a grid that all timers of that
+// resolution share, so that they tick together.
 MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
                       UINT flags);
 // Stops the timer. When it returns, no callback of it runs any more (unless called from that
