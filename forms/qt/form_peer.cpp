@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QPixmapCache>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
@@ -66,7 +65,6 @@ void ReleaseFreedMemorySoon() {
   pending = true;
   QTimer::singleShot(0, [] {
     pending = false;
-    QPixmapCache::clear();
     malloc_trim(0);
   });
 }

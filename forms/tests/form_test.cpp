@@ -2,6 +2,7 @@
 // number, the own system menu, size limits and stay-on-top.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -423,4 +424,53 @@ TEST_F(FormTest, RunShowsTheMainFormAndEndsWhenItCloses) {
   Application->Run();
   EXPECT_EQ(journal, (Events{"create", "show", "close"}));
   EXPECT_TRUE(Application->Terminated());
+}
+
+namespace {
+
+// This process's own resident data (anonymous pages), in kB.
+long ResidentOwnDataKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string key; status >> key;) {
+    long kb = 0;
+    if (key == "RssAnon:" && status >> kb) return kb;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// A window closed for good gives its memory back, though the program's later data lies above it
+// in the heap (as the tray program's does while it runs on for days).
+TEST_F(FormTest, AFreedWindowGivesItsMemoryBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps freed memory back on purpose";
+#endif
+  const auto showWithPanels = [](int panels) {
+    auto* big = NewForm<TTestForm>(Application);
+    for (int i = 0; i < panels; ++i) {
+      auto* panel = new TPanel(big);
+      panel->SetBounds(i % 50 * 6, i / 50 * 5, 6, 5);
+      panel->SetCaption("lamp " + std::to_string(i));
+      panel->SetParent(big);
+    }
+    big->Show();
+    Application->ProcessMessages();
+    return big;
+  };
+  showWithPanels(20)->Free();  // what the first window loads once (fonts, styles) stays
+  Application->ProcessMessages();
+  const long before = ResidentOwnDataKb();
+  TTestForm* big = showWithPanels(2000);
+  auto* stays = NewForm<TTestForm>(Application);
+  stays->Show();
+  Application->ProcessMessages();
+  const long shown = ResidentOwnDataKb();
+  big->Free();
+  Application->ProcessMessages();
+  const long after = ResidentOwnDataKb();
+  stays->Free();
+  ASSERT_GT(shown - before, 4000) << "the window is too small to show it";
+  EXPECT_LT(after - before, (shown - before) / 3)
+      << before << " kB before, " << shown << " kB shown, " << after << " kB after";
 }
