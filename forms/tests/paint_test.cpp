@@ -253,6 +253,35 @@ TEST_F(PaintTest, APanelDrawnByItsParentDrawsItsChildrenInTheParentsWindow) {
   EXPECT_EQ(Shown(panel), Grab(panel));
 }
 
+// A rectangle with a solid one-pixel outline, the shape of every lamp: the outline takes the
+// rectangle's edge pixels and the fill all others, at every size.
+TEST_F(PaintTest, ASolidRectangleDrawsItsOutlineOnItsEdgeAndItsFillInside) {
+  const struct {
+    int width, height, penWidth;
+  } cases[] = {{16, 6, 1}, {16, 6, 0}, {3, 3, 1}, {2, 5, 1}, {5, 2, 1}, {2, 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " pen " + std::to_string(c.penWidth));
+    auto* lamp = NewShape<TParentDrawnShape>(panel, {20, 20, 20 + c.width, 20 + c.height}, clLime);
+    lamp->Pen()->SetColor(clBlue);
+    lamp->Pen()->SetWidth(c.penWidth);
+    ShowForm();
+    const QImage image = Grab(panel);
+    for (int y = -1; y <= c.height; ++y) {
+      for (int x = -1; x <= c.width; ++x) {
+        const QColor shown = image.pixelColor(20 + x, 20 + y);
+        const bool outside = x < 0 || y < 0 || x >= c.width || y >= c.height;
+        const bool edge = x == 0 || y == 0 || x == c.width - 1 || y == c.height - 1;
+        if (outside) {
+          EXPECT_NE(shown, QColor(0, 0, 255)) << x << "," << y;
+        } else {
+          EXPECT_EQ(shown, edge ? QColor(0, 0, 255) : QColor(0, 255, 0)) << x << "," << y;
+        }
+      }
+    }
+    lamp->Free();
+  }
+}
+
 // Under lamps that cover their rectangles the panel's own look is left undrawn; what the window
 // shows after each change must still be what a full repaint draws.
 TEST_F(PaintTest, RepaintsOfPartsOfAPanelDrawnByItsParentMatchAFullRepaint) {
