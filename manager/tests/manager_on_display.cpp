@@ -5,9 +5,8 @@
 #include <sstream>
 #include <thread>
 
-#include <thread>
-
 #include "manager/mixer/MeterFeed.h"
+#include "testsupport/answer_box.h"
 #include "testsupport/wait.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +103,10 @@ void ManagerOnDisplay::Press(const std::string& window, const std::vector<std::s
   std::vector<std::string> args = {"key", "--delay", "80"};
   args.insert(args.end(), keys.begin(), keys.end());
   Xdo(args);
+}
+
+bool ManagerOnDisplay::Answer(const std::string& box, const std::string& key) const {
+  return testsupport::AnswerBox(desktop_->Name(), box, key);
 }
 
 void ManagerOnDisplay::Click(std::pair<int, int> at, const std::string& button, int count) const {

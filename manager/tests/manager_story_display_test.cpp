@@ -171,12 +171,10 @@ TEST_F(ManagerStory, InstallUseEveryWindowRemoveACardAndUninstall) {
   testsupport::Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, Env());
   const std::string warning = WaitForWindow("Warning");
   ASSERT_FALSE(warning.empty());
-  Xdo({"windowfocus", "--sync", warning});
-  Xdo({"key", "y"});
+  EXPECT_TRUE(Answer(warning, "y"));
   const std::string question = WaitForWindow("Info");
   ASSERT_FALSE(question.empty());
-  Xdo({"windowfocus", "--sync", question});
-  Xdo({"key", "n"});
+  EXPECT_TRUE(Answer(question, "n"));
   EXPECT_EQ(uninstaller.Wait(30s), 0);
   EXPECT_EQ(testsupport::RunProgram("tarn-setup", {"status"}).exitCode, 3) << "absent";
   // Only the manager's own placements are left (the registry's key names ignore case).

@@ -107,9 +107,7 @@ TEST_F(SettingsOnDisplay, AClickOpensTheDialogWhoseChangesReachTheCard) {
   ClickControl(dialog, design_->btnOk);
   const std::string error = WaitForWindow("Fehler");
   ASSERT_FALSE(error.empty());
-  Xdo({"windowactivate", "--sync", error});
-  Xdo({"key", "Return"});
-  EXPECT_TRUE(testsupport::WaitFor([&] { return Gone("Fehler"); }, 5s));
+  EXPECT_TRUE(Answer(error, "Return"));
   EXPECT_FALSE(Gone(Title(1)));
   // Cancel closes it with nothing sent.
   ClickControl(dialog, design_->btnCancel);

@@ -149,12 +149,10 @@ TEST_F(ManagerOnDisplay, TheUninstallerFindsTheDriverInUseWhileTheManagerRuns) {
   testsupport::Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, Env());
   const std::string warning = WaitForWindow("Warning");
   ASSERT_FALSE(warning.empty());
-  Xdo({"windowfocus", "--sync", warning});
-  Xdo({"key", "y"});
+  EXPECT_TRUE(Answer(warning, "y"));
   const std::string error = WaitForWindow("Error");
   ASSERT_FALSE(error.empty());
-  Xdo({"windowfocus", "--sync", error});
-  Xdo({"key", "Return"});
+  EXPECT_TRUE(Answer(error, "Return"));
   EXPECT_EQ(uninstaller.Wait(20s), 1);
   EXPECT_EQ(testsupport::RunProgram("tarn-setup", {"status"}).exitCode, 0) << "nothing was removed";
   EXPECT_TRUE(manager.Running());

@@ -7,10 +7,10 @@
 
 #include "platform/files/files.h"
 #include "platform/files/machine.h"
+#include "testsupport/answer_box.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
 #include "testsupport/processes.h"
-#include "testsupport/wait.h"
 
 namespace fs = std::filesystem;
 using namespace testsupport;
@@ -50,22 +50,8 @@ class OnDisplay : public testing::Test {
     return {};
   }
 
-  // Answers a box with a key. On a loaded machine a key sent just as the box maps can be lost,
-  // so the key is sent again while the box stays.
   void Press(const std::string& window, const std::string& key) const {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      Xdo({"windowfocus", "--sync", window});
-      Xdo({"key", key});
-      if (WaitFor([&] { return !Shown(window); }, 5s)) return;
-    }
-  }
-
-  bool Shown(const std::string& window) const {
-    std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", "."}));
-    for (std::string id; ids >> id;) {
-      if (id == window) return true;
-    }
-    return false;
+    EXPECT_TRUE(AnswerBox(display_->Name(), window, key)) << key;
   }
 
   void Screenshot(const std::string& name) const {
