@@ -1,7 +1,14 @@
 #include "platform/winmm/timer.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -27,24 +34,29 @@ Clock::time_point FirstDue(Clock::time_point earliest, UINT resolution) {
   return rest == Clock::duration::zero() ? earliest : earliest + (grid - rest);
 }
 
-// One thread serves every timer of the process; it sleeps until the earliest one is due.
+// One thread serves every timer of the process; it sleeps until the earliest one is due, or until
+// a timer is set or killed. It sleeps in poll on an event descriptor rather than on a condition
+// variable: a tick then costs the thread one wake-up and no lock hand-over.
 class TimerThread {
  public:
+  TimerThread() : changed_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
   MMRESULT Add(UINT delay, UINT resolution, LPTIMECALLBACK cb, DWORD_PTR user, bool periodic) {
     std::unique_lock lock(mutex_);
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     const UINT id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
     const auto step = std::chrono::milliseconds(delay);
-    timers_[id] = Timer{FirstDue(Clock::now() + step, resolution), periodic ? Clock::duration(step) : Clock::duration::zero(), cb, user};
-    changed_.notify_all();
+    timers_[id] = Timer{FirstDue(Clock::now() + step, resolution),
+                        periodic ? Clock::duration(step) : Clock::duration::zero(), cb, user};
+    Wake();
     return id;
   }
 
   MMRESULT Kill(UINT id) {
     std::unique_lock lock(mutex_);
     if (timers_.erase(id) == 0) return MMSYSERR_INVALPARAM;
-    changed_.notify_all();
+    Wake();
     // Wait out a callback of this timer that is running now, unless we are that callback.
     if (std::this_thread::get_id() != thread_.get_id()) {
       idle_.wait(lock, [&] { return running_ != id; });
@@ -53,21 +65,44 @@ class TimerThread {
   }
 
  private:
+  void Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto n = write(changed_, &one, sizeof one);
+  }
+
+  // Sleeps without the lock until `due` (forever when null) or a change; drains the change.
+  void Sleep(std::unique_lock<std::mutex>& lock, const Clock::time_point* due) {
+    timespec wait{};
+    if (due) {
+      const auto left = std::max(std::chrono::nanoseconds::zero(),
+                                 std::chrono::duration_cast<std::chrono::nanoseconds>(*due - Clock::now()));
+      wait.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+      wait.tv_nsec = static_cast<long>(left.count() % 1000000000);
+    }
+    lock.unlock();
+    pollfd p{changed_, POLLIN, 0};
+    if (ppoll(&p, 1, due ? &wait : nullptr, nullptr) > 0) {
+      std::uint64_t count;
+      [[maybe_unused]] auto n = read(changed_, &count, sizeof count);
+    }
+    lock.lock();
+  }
+
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (timers_.empty()) {
-        changed_.wait(lock);
+        Sleep(lock, nullptr);
         continue;
       }
       auto next = timers_.begin();
       for (auto it = timers_.begin(); it != timers_.end(); ++it) {
         if (it->second.due < next->second.due) next = it;
       }
-      // A copy: while we wait the lock is free and timeKillEvent may erase this node.
+      // A copy: while we sleep the lock is free and timeKillEvent may erase this node.
       const Clock::time_point due = next->second.due;
       if (Clock::now() < due) {
-        changed_.wait_until(lock, due);
+        Sleep(lock, &due);
         continue;
       }
       const UINT id = next->first;
@@ -89,7 +124,7 @@ class TimerThread {
   }
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  int changed_;
   std::condition_variable idle_;
   std::map<UINT, Timer> timers_;
   UINT nextId_ = 1;
