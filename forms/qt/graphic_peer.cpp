@@ -206,14 +206,30 @@ TControl* GraphicChildAt(const TWinControl* host, QPoint point) {
 
 namespace {
 
-// Whether the part of the area in host's child i lies under the next child, which covers it:
-// lamps that overlap their neighbours by a pixel need not be drawn for that pixel.
-bool HiddenByNext(const TWinControl* host, int i, const QRegion& region) {
-  if (i + 1 >= host->ControlCount()) return false;
-  const TControl* next = host->Controls(i + 1);
-  const GraphicPeer* peer = GraphicPeerOf(next);
-  const QRect part = region.boundingRect() & BoundsOf(host->Controls(i));
-  return next->Visible() && peer && BoundsOf(next).contains(part) && peer->Opaque();
+// Whether a later child that covers its rectangle lies over this part of host's child i: lamps
+// that overlap their neighbours by a pixel, and a scale label behind a meter, need not be drawn
+// there.
+bool HiddenByLater(const TWinControl* host, int i, const QRect& part) {
+  for (int j = i + 1; j < host->ControlCount(); ++j) {
+    const TControl* later = host->Controls(j);
+    if (!BoundsOf(later).contains(part) || !later->Visible()) continue;
+    const GraphicPeer* peer = GraphicPeerOf(later);
+    if (peer && peer->Opaque()) return true;
+  }
+  return false;
+}
+
+// Whether every rectangle of the area that meets host's child i lies under a later child. The
+// area's bounding rectangle is tried first: it settles the common case of one lamp.
+bool Hidden(const TWinControl* host, int i, const QRegion& region) {
+  const QRect place = BoundsOf(host->Controls(i));
+  if (HiddenByLater(host, i, region.boundingRect() & place)) return true;
+  if (region.rectCount() == 1) return false;
+  for (const QRect& rect : region) {
+    const QRect part = rect & place;
+    if (!part.isEmpty() && !HiddenByLater(host, i, part)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -229,7 +245,7 @@ void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QReg
     const QRect place = BoundsOf(child);
     if (!place.intersects(reach) || !child->Visible() || !region.intersects(place)) continue;
     GraphicPeer* peer = GraphicPeerOf(child);
-    if (!peer || HiddenByNext(host, i, region)) continue;
+    if (!peer || Hidden(host, i, region)) continue;
     if (clipLeft && peer->StaysInside()) {
       if (hostClip.isEmpty())
         painter.setClipping(false);

@@ -266,7 +266,8 @@ std::unique_ptr<TControlPeer> TLabel::CreatePeer() {
 }
 
 std::unique_ptr<TControlPeer> TPanel::CreatePeer() {
-  return MakeGraphicPeer(this, [this](QPainter& p) { PaintPanel(p, this); }, true);
+  // A panel fills its whole rectangle before its frame: what lies under it need not be drawn.
+  return MakeGraphicPeer(this, [this](QPainter& p) { PaintPanel(p, this); }, true, {{}, [] { return true; }});
 }
 
 std::unique_ptr<TControlPeer> TBevel::CreatePeer() {

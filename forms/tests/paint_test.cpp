@@ -42,6 +42,17 @@ class TCanvasShape : public TParentDrawnShape {
   }
 };
 
+// Counts its paints.
+class TCountingShape : public TParentDrawnShape {
+ public:
+  using TParentDrawnShape::TParentDrawnShape;
+  void Paint() override {
+    ++paints;
+    TParentDrawnShape::Paint();
+  }
+  int paints = 0;
+};
+
 // A panel drawn, with its children, by the panel it sits on.
 class TParentDrawnPanel : public TPanel {
  public:
@@ -280,6 +291,35 @@ TEST_F(PaintTest, ASolidRectangleDrawsItsOutlineOnItsEdgeAndItsFillInside) {
     }
     lamp->Free();
   }
+}
+
+// A scale behind two meters is not drawn again when lamps of both meters change; where a change
+// reaches past the meters it is.
+TEST_F(PaintTest, AControlUnderMetersIsNotRedrawnForTheirLamps) {
+  auto* scale = new TCountingShape(form);
+  scale->SetBounds(0, 12, 60, 20);
+  scale->SetParent(panel);
+  std::vector<TShape*> lamps;
+  NewMeter(lamps);  // at x 10..27
+  auto* second = new TParentDrawnPanel(form);
+  second->SetBounds(32, 10, 18, 30);
+  second->SetBevelOuter(bvLowered);
+  second->SetParent(panel);
+  TShape* other = NewShape<TParentDrawnShape>(second, {1, 2, 16, 8}, clGray);
+  ShowForm();
+  ASSERT_EQ(panel->Controls(0), scale);
+
+  scale->paints = 0;
+  lamps[0]->Brush()->SetColor(clLime);
+  other->Brush()->SetColor(clRed);
+  Application->ProcessMessages();
+  EXPECT_EQ(scale->paints, 0);
+  EXPECT_EQ(Shown(panel), Grab(panel));
+
+  second->SetLeft(40);  // uncovers part of the scale
+  Application->ProcessMessages();
+  EXPECT_GT(scale->paints, 0);
+  EXPECT_EQ(Shown(panel), Grab(panel));
 }
 
 // Under lamps that cover their rectangles the panel's own look is left undrawn; what the window
