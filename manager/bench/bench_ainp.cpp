@@ -26,14 +26,6 @@ using namespace std::chrono_literals;
 
 constexpr int kCards = 4;
 
-void ToneOnEveryInput(const testsupport::InstalledMachine& machine) {
-  for (int card = 1; card <= kCards; ++card) {
-    for (const char* pair : {"1-2", "3-4", "5-6", "7-8"}) {
-      machine.Tarnctl({"source", std::to_string(card), pair, "in", "tone", std::to_string(300 + 100 * card), "-6"});
-    }
-  }
-}
-
 void InProcessFigures() {
   Application->Initialize();
   BuildDeviceMap();
@@ -104,7 +96,7 @@ void WholeProcessFigures(const testsupport::InstalledMachine& machine, int secon
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
   testsupport::InstalledMachine machine(kCards);
-  ToneOnEveryInput(machine);
+  bench::ToneOnEveryInput(machine, kCards);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);  // this process's windows; the real manager gets its display
   InProcessFigures();
   WholeProcessFigures(machine, seconds);

@@ -24,6 +24,14 @@ double Median(std::vector<double> values) {
   return values.empty() ? 0 : values[values.size() / 2];
 }
 
+void ToneOnEveryInput(const testsupport::InstalledMachine& machine, int cards) {
+  for (int card = 1; card <= cards; ++card) {
+    for (const char* pair : {"1-2", "3-4", "5-6", "7-8"}) {
+      machine.Tarnctl({"source", std::to_string(card), pair, "in", "tone", std::to_string(300 + 100 * card), "-6"});
+    }
+  }
+}
+
 double CpuSeconds(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), {});

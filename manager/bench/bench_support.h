@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/installed_machine.h"
 #include "testsupport/processes.h"
 
 namespace bench {
 
 double Median(std::vector<double> values);
+
+// A tone of its own (400 Hz for card 1, 100 Hz higher for each further card, -6 dBFS) on every
+// input pair of the machine's cards, so that every meter stays lit.
+void ToneOnEveryInput(const testsupport::InstalledMachine& machine, int cards);
 
 // Processor time (user + system) of a process so far, in seconds.
 double CpuSeconds(pid_t pid);

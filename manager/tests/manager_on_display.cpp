@@ -105,8 +105,9 @@ void ManagerOnDisplay::Press(const std::string& window, const std::vector<std::s
   Xdo(args);
 }
 
-bool ManagerOnDisplay::Answer(const std::string& box, const std::string& key) const {
-  return testsupport::AnswerBox(desktop_->Name(), box, key);
+bool ManagerOnDisplay::Answer(const std::string& title, const std::string& key) const {
+  const std::string box = WaitForWindow(title);
+  return !box.empty() && testsupport::AnswerBox(desktop_->Name(), box, key);
 }
 
 void ManagerOnDisplay::Click(std::pair<int, int> at, const std::string& button, int count) const {

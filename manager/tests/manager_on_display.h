@@ -58,8 +58,9 @@ class ManagerOnDisplay : public testing::Test {
                             const std::function<bool()>& done) const;
   // Real key presses to a window once it has the focus.
   void Press(const std::string& window, const std::vector<std::string>& keys) const;
-  // Answers a box with a key, again while it stays; false if it never went.
-  bool Answer(const std::string& box, const std::string& key) const;
+  // Waits for the box of this title and answers it with a key, again while it stays; false if
+  // it never showed or never went.
+  bool Answer(const std::string& title, const std::string& key) const;
 
   Rect FrameExtents(const std::string& window) const;
 

@@ -169,12 +169,8 @@ TEST_F(ManagerStory, InstallUseEveryWindowRemoveACardAndUninstall) {
 
   // 5. Uninstalled: Yes to the removal, No to the restart.
   testsupport::Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, Env());
-  const std::string warning = WaitForWindow("Warning");
-  ASSERT_FALSE(warning.empty());
-  EXPECT_TRUE(Answer(warning, "y"));
-  const std::string question = WaitForWindow("Info");
-  ASSERT_FALSE(question.empty());
-  EXPECT_TRUE(Answer(question, "n"));
+  ASSERT_TRUE(Answer("Warning", "y"));
+  ASSERT_TRUE(Answer("Info", "n"));
   EXPECT_EQ(uninstaller.Wait(30s), 0);
   EXPECT_EQ(testsupport::RunProgram("tarn-setup", {"status"}).exitCode, 3) << "absent";
   // Only the manager's own placements are left (the registry's key names ignore case).

@@ -105,9 +105,7 @@ TEST_F(SettingsOnDisplay, AClickOpensTheDialogWhoseChangesReachTheCard) {
       [&] { return machine_.Tarnctl({"status"}).out.find("playing") != std::string::npos; }, 5s));
   log_.Take();
   ClickControl(dialog, design_->btnOk);
-  const std::string error = WaitForWindow("Fehler");
-  ASSERT_FALSE(error.empty());
-  EXPECT_TRUE(Answer(error, "Return"));
+  ASSERT_TRUE(Answer("Fehler", "Return"));
   EXPECT_FALSE(Gone(Title(1)));
   // Cancel closes it with nothing sent.
   ClickControl(dialog, design_->btnCancel);

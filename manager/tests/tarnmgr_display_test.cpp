@@ -147,12 +147,8 @@ TEST_F(ManagerOnDisplay, TheUninstallerFindsTheDriverInUseWhileTheManagerRuns) {
   testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, Env());
   WaitForTrayIcon();  // the device map is built: the manager holds the driver module
   testsupport::Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, Env());
-  const std::string warning = WaitForWindow("Warning");
-  ASSERT_FALSE(warning.empty());
-  EXPECT_TRUE(Answer(warning, "y"));
-  const std::string error = WaitForWindow("Error");
-  ASSERT_FALSE(error.empty());
-  EXPECT_TRUE(Answer(error, "Return"));
+  ASSERT_TRUE(Answer("Warning", "y"));
+  ASSERT_TRUE(Answer("Error", "Return"));
   EXPECT_EQ(uninstaller.Wait(20s), 1);
   EXPECT_EQ(testsupport::RunProgram("tarn-setup", {"status"}).exitCode, 0) << "nothing was removed";
   EXPECT_TRUE(manager.Running());

@@ -68,6 +68,16 @@ class RemovalTest : public testing::Test {
     return texts;
   }
 
+  // The removal failed at the first registry key, said so, and left system.ini as it was.
+  void ExpectStoppedAtTheFirstKey() {
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(view.shown, (std::vector<std::string>{"Updating registry ... ", "Error."}));
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "Error while removing Tarn 8 Midi components.\r\n"
+                           "Could not remove registry entry ENUM\\PCI\\VEN_7E5C&DEV_4A10."});
+    EXPECT_TRUE(TIniFile("system.ini").SectionExists("Tarndrv"));
+  }
+
   testsupport::TempMachineRoot root;
   testsupport::MessageBoxRecorder boxes;
   RecordingView view;
@@ -259,12 +269,7 @@ TEST_F(RemovalTest, ARegistryKeyThatCannotBeDeletedStopsTheRemoval) {
   WriteFile(win / "system.ini", "[Tarndrv]\nVersion=4.02\n");
   ProtectRegistry(root.path());
 
-  EXPECT_FALSE(Run());
-  EXPECT_EQ(view.shown, (std::vector<std::string>{"Updating registry ... ", "Error."}));
-  EXPECT_EQ(Texts(), std::vector<std::string>{
-                         "Error while removing Tarn 8 Midi components.\r\n"
-                         "Could not remove registry entry ENUM\\PCI\\VEN_7E5C&DEV_4A10."});
-  EXPECT_TRUE(TIniFile("system.ini").SectionExists("Tarndrv"));
+  ExpectStoppedAtTheFirstKey();
 }
 
 // A damaged registry answers with errors that are not "not found": the removal stops at the
@@ -275,12 +280,7 @@ TEST_F(RemovalTest, ADamagedRegistryStopsTheRemovalAtItsFirstKey) {
   WriteFile(root.path() / "registry.db", std::string(4096, 'x'));
   ProtectRegistry(root.path());
 
-  EXPECT_FALSE(Run());
-  EXPECT_EQ(view.shown, (std::vector<std::string>{"Updating registry ... ", "Error."}));
-  EXPECT_EQ(Texts(), std::vector<std::string>{
-                         "Error while removing Tarn 8 Midi components.\r\n"
-                         "Could not remove registry entry ENUM\\PCI\\VEN_7E5C&DEV_4A10."});
-  EXPECT_TRUE(TIniFile("system.ini").SectionExists("Tarndrv"));
+  ExpectStoppedAtTheFirstKey();
   EXPECT_TRUE(fs::exists(sys / "Tarndrv.VXD"));
 }
 
