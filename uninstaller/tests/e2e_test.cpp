@@ -39,7 +39,8 @@ class OnDisplay : public testing::Test {
 
   // The id of a shown window with this title other than `seen`, once there is one.
   std::string WaitForWindow(const std::string& title, const std::string& seen = "") const {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    // Generous: under the sanitizers and a full suite a program can be slow to show its first box.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < deadline) {
       std::istringstream ids(Xdo({"search", "--onlyvisible", "--name", "^" + title + "$"}));
       for (std::string id; ids >> id;) {
@@ -52,6 +53,14 @@ class OnDisplay : public testing::Test {
 
   void Press(const std::string& window, const std::string& key) const {
     EXPECT_TRUE(AnswerBox(display_->Name(), window, key)) << key;
+  }
+
+  // For a window that never showed: whether the program still runs (its own words, if any, are
+  // in the test's output above).
+  static std::string StateOf(Process& program) {
+    if (program.Running()) return "the uninstaller runs but shows no such window";
+    const auto code = program.Wait(std::chrono::milliseconds(0));
+    return "the uninstaller ended with " + (code ? std::to_string(*code) : std::string("no exit code"));
   }
 
   void Screenshot(const std::string& name) const {
@@ -69,10 +78,10 @@ class OnDisplay : public testing::Test {
 
 TEST_F(OnDisplay, RemovalRunsToTheRestartQuestion) {
   FileInUse mixer(machine::WindowsDir() / "Tarndrvmix.ini");  // gives the note half-way
-  Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, Env());
+  Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, Env(), false);
 
   const std::string warning = WaitForWindow("Warning");
-  ASSERT_FALSE(warning.empty());
+  ASSERT_FALSE(warning.empty()) << StateOf(uninstaller);
   Screenshot("1-warning");
   Press(warning, "y");
 
@@ -93,10 +102,10 @@ TEST_F(OnDisplay, RemovalRunsToTheRestartQuestion) {
 
 TEST_F(OnDisplay, DriverModuleInUseChangesNothing) {
   FileInUse module(machine::SystemDir() / "Tarndrv.DRV");  // as a running manager holds it
-  Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, Env());
+  Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, Env(), false);
 
   const std::string warning = WaitForWindow("Warning");
-  ASSERT_FALSE(warning.empty());
+  ASSERT_FALSE(warning.empty()) << StateOf(uninstaller);
   Press(warning, "y");
 
   const std::string error = WaitForWindow("Error");
