@@ -63,15 +63,19 @@ TEST(Timer, OneShotFiresOnce) {
   EXPECT_EQ(t.at.size(), 1u);
 }
 
+// Also for a one-shot timer, which is gone from the timers before its callback runs.
 TEST(Timer, KillWaitsForARunningCallback) {
-  Ticks t;
-  const MMRESULT id = timeSetEvent(5, 1, SlowRecord, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC);
-  while (!t.inCallback) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  timeKillEvent(id);
-  EXPECT_FALSE(t.inCallback) << "kill returned while the callback was still running";
-  t.killed = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(t.afterKill, 0);
+  for (const UINT flags : {TIME_PERIODIC, TIME_ONESHOT}) {
+    SCOPED_TRACE(flags == TIME_PERIODIC ? "periodic" : "one-shot");
+    Ticks t;
+    const MMRESULT id = timeSetEvent(5, 1, SlowRecord, reinterpret_cast<DWORD_PTR>(&t), flags);
+    while (!t.inCallback) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    timeKillEvent(id);
+    EXPECT_FALSE(t.inCallback) << "kill returned while the callback was still running";
+    t.killed = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(t.afterKill, 0);
+  }
 }
 
 struct Round {

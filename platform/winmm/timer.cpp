@@ -55,13 +55,14 @@ class TimerThread {
 
   MMRESULT Kill(UINT id) {
     std::unique_lock lock(mutex_);
-    if (timers_.erase(id) == 0) return MMSYSERR_INVALPARAM;
-    Wake();
-    // Wait out a callback of this timer that is running now, unless we are that callback.
+    const bool found = timers_.erase(id) > 0;
+    if (found) Wake();
+    // Wait out a callback of this timer that is running now, unless we are that callback; a
+    // one-shot timer has left the map before its callback runs, so this holds for it too.
     if (std::this_thread::get_id() != thread_.get_id()) {
       idle_.wait(lock, [&] { return running_ != id; });
     }
-    return TIMERR_NOERROR;
+    return found ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
   }
 
  private:
