@@ -7,6 +7,9 @@ enum TTextLayout { tlTop, tlCenter, tlBottom };
 class TLabel : public TGraphicControl {
  public:
   explicit TLabel(TComponent* owner);
+  // A caption needs no window: a label on a panel is drawn with it, under the panel's windowed
+  // controls, and a lamp that changes beside it does not draw its text again.
+  bool DrawnByParent() const override { return true; }
 
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment alignment);

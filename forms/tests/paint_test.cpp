@@ -13,6 +13,7 @@
 #include "forms/extctrls.h"
 #include "forms/qt/qt_peer.h"
 #include "forms/simulate.h"
+#include "forms/stdctrls.h"
 #include "forms/tests/forms_fixture.h"
 
 namespace {
@@ -320,6 +321,28 @@ TEST_F(PaintTest, AControlUnderMetersIsNotRedrawnForTheirLamps) {
   Application->ProcessMessages();
   EXPECT_GT(scale->paints, 0);
   EXPECT_EQ(Shown(panel), Grab(panel));
+}
+
+// A label is drawn by the panel it sits on, under a lamp placed after it, and a change of that
+// lamp leaves the label's text hidden; beside the lamp the text shows.
+TEST_F(PaintTest, ALabelIsDrawnByItsPanelUnderTheControlsAfterIt) {
+  auto* label = new TLabel(form);
+  label->SetAutoSize(false);
+  label->SetBounds(0, 10, 60, 16);
+  label->SetCaption("\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588");  // full blocks
+  label->Font()->SetColor(clRed);
+  label->SetTransparent(true);
+  label->SetParent(panel);
+  TShape* lamp = NewShape<TParentDrawnShape>(panel, {10, 8, 30, 28}, clLime);
+  ShowForm();
+  EXPECT_EQ(WidgetOf(label), nullptr);
+
+  lamp->Brush()->SetColor(clBlue);
+  Application->ProcessMessages();
+  const QImage shown = Shown(panel);
+  EXPECT_EQ(shown.pixelColor(20, 18), QColor(0, 0, 255));
+  EXPECT_EQ(shown.pixelColor(5, 18), QColor(255, 0, 0));
+  EXPECT_EQ(shown, Grab(panel));
 }
 
 // Under lamps that cover their rectangles the panel's own look is left undrawn; what the window
