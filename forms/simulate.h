@@ -31,3 +31,7 @@ bool WidgetVisible(TControl* control);
 bool WidgetEnabled(TControl* control);
 // The text the toolkit shows as the control's tooltip ("" when tooltips are off).
 std::string WidgetToolTip(TControl* control);
+// Whether the window shows the control as a full repaint would draw it now: false after a change
+// whose repaint was missed or cut short. A control drawn by its parent is checked in the area of
+// the widget that draws it.
+bool ShownAsRepainted(TControl* control);

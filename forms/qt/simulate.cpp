@@ -2,6 +2,8 @@
 #include "forms/simulate.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
@@ -132,4 +134,14 @@ bool WidgetEnabled(TControl* control) {
 std::string WidgetToolTip(TControl* control) {
   QWidget* widget = WidgetOf(control);
   return widget ? widget->toolTip().toStdString() : std::string();
+}
+
+bool ShownAsRepainted(TControl* control) {
+  QWidget* widget = WidgetOf(control);
+  for (const TControl* c = control; !widget && c->Parent(); c = c->Parent()) widget = WidgetOf(c->Parent());
+  if (!widget || !widget->window()->backingStore()) return false;
+  const auto* shown = dynamic_cast<QImage*>(widget->window()->backingStore()->paintDevice());
+  if (!shown) return false;
+  const QRect place(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+  return shown->copy(place) == widget->grab().toImage();
 }

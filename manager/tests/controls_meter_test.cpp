@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "manager/controls/audioctl32.h"
+#include "forms/simulate.h"
 #include "manager/tests/controls_fixture.h"
 #include "platform/user/user.h"
 #include "testsupport/wait.h"
@@ -232,6 +233,35 @@ TEST_F(ControlsTest, MeterTimerRunsOnlyOnAWindowAndOnlyItsOwnTicksCount) {
   meter->SetTimerEnable(false);
   EXPECT_EQ(meter->TimerId(), 0u);
   meter->SetTimerEnable(true);  // freed below with its timer running
+}
+
+// After each rise, fall and end of a hold the window shows the meter as a full repaint draws it.
+TEST_F(ControlsTest, EveryStepOfAShownMeterReachesTheScreen) {
+  auto* meter = new TLevelMeter(form);
+  meter->SetBounds(20, 10, 18, 163);
+  MakeMixerMeter(*meter);
+  meter->LevelMaxHold = 400;  // a hold of 8 ticks
+  meter->SetParent(host);
+  ShowForm();
+  const struct {
+    const char* step;
+    int level;  // -1: a fall step
+    int ticks;
+  } steps[] = {{"rise to the top", 32767, 0}, {"fall below the peak", -1, 3}, {"rise of several lamps", 32767, 0},
+               {"fall to the middle", -1, 6}, {"peak goes out", -1, 3},        {"rise from the middle", 16422, 0},
+               {"fall to the bottom", -1, 45}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    if (s.level >= 0) meter->SetLevel(s.level);
+    for (int tick = 0; tick < s.ticks; ++tick) {
+      Tick(*meter);
+      Application->ProcessMessages();
+      ASSERT_TRUE(ShownAsRepainted(meter)) << "tick " << tick;
+    }
+    Application->ProcessMessages();
+    EXPECT_TRUE(ShownAsRepainted(meter));
+  }
+  EXPECT_EQ(CountLit(*meter), 0);
 }
 
 // Enabled before it had a window, the timer starts with the next interval write on one.

@@ -20,6 +20,7 @@ using Clock = std::chrono::steady_clock;
 struct Timer {
   Clock::time_point due;
   Clock::duration period;  // zero for one-shot
+  Clock::duration early;   // how long before its due time a tick may come
   LPTIMECALLBACK callback;
   DWORD_PTR user;
 };
@@ -32,6 +33,14 @@ Clock::time_point FirstDue(Clock::time_point earliest, UINT resolution) {
   const Clock::duration grid = std::chrono::milliseconds(resolution);
   const Clock::duration rest = earliest.time_since_epoch() % grid;
   return rest == Clock::duration::zero() ? earliest : earliest + (grid - rest);
+}
+
+// A periodic timer's tick may come up to half its resolution early while the thread is awake for
+// another timer: a slow timer then ticks with a fast one, and the thread and the receiving window
+// wake once for both. The period stays the timer's own, and a one-shot timer never comes early.
+Clock::duration EarlyBy(UINT resolution, bool periodic) {
+  if (!periodic || resolution <= 1) return Clock::duration::zero();
+  return std::chrono::milliseconds(resolution) / 2;
 }
 
 // One thread serves every timer of the process; it sleeps until the earliest one is due, or until
@@ -47,8 +56,9 @@ class TimerThread {
     const UINT id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
     const auto step = std::chrono::milliseconds(delay);
-    timers_[id] = Timer{FirstDue(Clock::now() + step, resolution),
-                        periodic ? Clock::duration(step) : Clock::duration::zero(), cb, user};
+    const Clock::duration period = periodic ? Clock::duration(step) : Clock::duration::zero();
+    timers_[id] = Timer{FirstDue(Clock::now() + step, resolution), period,
+                        std::min(EarlyBy(resolution, periodic), period / 2), cb, user};
     Wake();
     return id;
   }
@@ -96,16 +106,20 @@ class TimerThread {
         Sleep(lock, nullptr);
         continue;
       }
+      const Clock::time_point now = Clock::now();
       auto next = timers_.begin();
+      auto ready = timers_.end();
       for (auto it = timers_.begin(); it != timers_.end(); ++it) {
         if (it->second.due < next->second.due) next = it;
+        if (ready == timers_.end() && it->second.due - it->second.early <= now) ready = it;
       }
-      // A copy: while we sleep the lock is free and timeKillEvent may erase this node.
-      const Clock::time_point due = next->second.due;
-      if (Clock::now() < due) {
+      if (ready == timers_.end()) {
+        // A copy: while we sleep the lock is free and timeKillEvent may erase this node.
+        const Clock::time_point due = next->second.due;
         Sleep(lock, &due);
         continue;
       }
+      next = ready;
       const UINT id = next->first;
       Timer t = next->second;
       if (t.period == Clock::duration::zero()) {
