@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QWidget>
+#include <functional>
 #include <stdexcept>
 
 #include "forms/canvas.h"
@@ -343,6 +344,40 @@ TEST_F(PaintTest, ALabelIsDrawnByItsPanelUnderTheControlsAfterIt) {
   EXPECT_EQ(shown.pixelColor(20, 18), QColor(0, 0, 255));
   EXPECT_EQ(shown.pixelColor(5, 18), QColor(255, 0, 0));
   EXPECT_EQ(shown, Grab(panel));
+}
+
+// After the panel was drawn once, every change of which children it draws, where and in which
+// order, shows at the next repaint of a lamp's area.
+TEST_F(PaintTest, ChangesOfWhatAPanelDrawsShowAfterItWasDrawn) {
+  const struct {
+    const char* change;
+    std::function<void(TShape* below, TShape* above)> apply;
+    QColor atTheLamp;
+  } cases[] = {
+      {"the upper shape hidden", [](TShape*, TShape* above) { above->SetVisible(false); }, QColor(0, 255, 0)},
+      {"the lower shape brought to the front", [](TShape* below, TShape*) { below->BringToFront(); },
+       QColor(0, 255, 0)},
+      {"the upper shape moved away", [](TShape*, TShape* above) { above->SetLeft(60); }, QColor(0, 255, 0)},
+      {"the upper shape freed", [](TShape*, TShape* above) { above->Free(); }, QColor(0, 255, 0)},
+      {"a shape added on top",
+       [this](TShape*, TShape*) { NewShape<TParentDrawnShape>(panel, {10, 10, 30, 30}, clBlue); },
+       QColor(0, 0, 255)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    TPanel* host = NewPanel(0);
+    std::swap(panel, host);
+    auto* below = NewShape<TParentDrawnShape>(panel, {10, 10, 30, 30}, clLime);
+    auto* above = NewShape<TParentDrawnShape>(panel, {10, 10, 30, 30}, clRed);
+    ShowForm();
+    ASSERT_EQ(Grab(panel).pixelColor(20, 20), QColor(255, 0, 0));
+    c.apply(below, above);
+    Application->ProcessMessages();
+    EXPECT_EQ(Shown(panel).pixelColor(20, 20), c.atTheLamp);
+    EXPECT_EQ(Shown(panel), Grab(panel));
+    std::swap(panel, host);
+    host->Free();
+  }
 }
 
 // Under lamps that cover their rectangles the panel's own look is left undrawn; what the window
