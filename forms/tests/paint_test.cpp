@@ -325,14 +325,14 @@ TEST_F(PaintTest, AControlUnderMetersIsNotRedrawnForTheirLamps) {
 }
 
 // A label is drawn by the panel it sits on, under a lamp placed after it, and a change of that
-// lamp leaves the label's text hidden; beside the lamp the text shows.
+// lamp leaves the label hidden there; beside the lamp the label shows.
 TEST_F(PaintTest, ALabelIsDrawnByItsPanelUnderTheControlsAfterIt) {
   auto* label = new TLabel(form);
   label->SetAutoSize(false);
   label->SetBounds(0, 10, 60, 16);
-  label->SetCaption("\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588\u2588");  // full blocks
-  label->Font()->SetColor(clRed);
-  label->SetTransparent(true);
+  label->SetCaption("-----");
+  label->SetTransparent(false);
+  label->SetColor(clRed);
   label->SetParent(panel);
   TShape* lamp = NewShape<TParentDrawnShape>(panel, {10, 8, 30, 28}, clLime);
   ShowForm();
@@ -342,7 +342,7 @@ TEST_F(PaintTest, ALabelIsDrawnByItsPanelUnderTheControlsAfterIt) {
   Application->ProcessMessages();
   const QImage shown = Shown(panel);
   EXPECT_EQ(shown.pixelColor(20, 18), QColor(0, 0, 255));
-  EXPECT_EQ(shown.pixelColor(5, 18), QColor(255, 0, 0));
+  EXPECT_EQ(shown.pixelColor(55, 24), QColor(255, 0, 0));
   EXPECT_EQ(shown, Grab(panel));
 }
 
