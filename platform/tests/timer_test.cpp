@@ -29,6 +29,34 @@ void Record(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   t->at.push_back(Clock::now());
 }
 
+// A periodic timer's period and resolution, in ms.
+struct Periodic {
+  UINT period;
+  UINT resolution;
+};
+
+// Runs the first timer, after `offset` the second one beside it, both until `runFor` is over.
+void RunSideBySide(Periodic first, Ticks& firstTicks, std::chrono::milliseconds offset, Periodic second,
+                   Ticks& secondTicks, std::chrono::milliseconds runFor) {
+  const MMRESULT a = timeSetEvent(first.period, first.resolution, Record, reinterpret_cast<DWORD_PTR>(&firstTicks),
+                                  TIME_PERIODIC);
+  std::this_thread::sleep_for(offset);
+  const MMRESULT b = timeSetEvent(second.period, second.resolution, Record,
+                                  reinterpret_cast<DWORD_PTR>(&secondTicks), TIME_PERIODIC);
+  std::this_thread::sleep_for(runFor);
+  timeKillEvent(a);
+  timeKillEvent(b);
+}
+
+// How far a tick lies from the nearest of other ticks, in ms.
+double MsToNearest(Clock::time_point tick, const std::vector<Clock::time_point>& others) {
+  double nearest = 1e9;
+  for (const auto& other : others) {
+    nearest = std::min(nearest, std::abs(std::chrono::duration<double, std::milli>(tick - other).count()));
+  }
+  return nearest;
+}
+
 void SlowRecord(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   auto* t = reinterpret_cast<Ticks*>(user);
   t->inCallback = true;
@@ -134,12 +162,8 @@ TEST(Timer, ResolutionPutsTimersOfOnePeriodOnOneGrid) {
     SCOPED_TRACE(c.resolution);
     Ticks first, second;
     const auto set = Clock::now();
-    const MMRESULT a = timeSetEvent(40, c.resolution, Record, reinterpret_cast<DWORD_PTR>(&first), TIME_PERIODIC);
-    std::this_thread::sleep_for(std::chrono::milliseconds(13));
-    const MMRESULT b = timeSetEvent(40, c.resolution, Record, reinterpret_cast<DWORD_PTR>(&second), TIME_PERIODIC);
-    std::this_thread::sleep_for(std::chrono::milliseconds(260));
-    timeKillEvent(a);
-    timeKillEvent(b);
+    RunSideBySide({40, c.resolution}, first, std::chrono::milliseconds(13), {40, c.resolution}, second,
+                  std::chrono::milliseconds(260));
     std::scoped_lock lock(first.m, second.m);
     ASSERT_GE(first.at.size(), 4u);
     ASSERT_GE(second.at.size(), 4u);
@@ -148,13 +172,7 @@ TEST(Timer, ResolutionPutsTimersOfOnePeriodOnOneGrid) {
     EXPECT_LE(firstAfter, 40.0 + c.resolution + 5.0);
     // Each tick of the second timer against the nearest tick of the first.
     double worst = 0;
-    for (const auto& tick : second.at) {
-      double nearest = 1e9;
-      for (const auto& other : first.at) {
-        nearest = std::min(nearest, std::abs(std::chrono::duration<double, std::milli>(tick - other).count()));
-      }
-      worst = std::max(worst, nearest);
-    }
+    for (const auto& tick : second.at) worst = std::max(worst, MsToNearest(tick, first.at));
     if (c.together) {
       EXPECT_LT(worst, 5.0);
     } else {
@@ -175,22 +193,14 @@ TEST(Timer, TimersOfDifferentPeriodsTickTogetherWithinTheirResolutions) {
   for (const Case c : {Case{100, 0.8}, Case{1, 0.0}}) {
     SCOPED_TRACE(c.slowResolution);
     Ticks fast, slow;
-    const MMRESULT a = timeSetEvent(40, 40, Record, reinterpret_cast<DWORD_PTR>(&fast), TIME_PERIODIC);
-    std::this_thread::sleep_for(std::chrono::milliseconds(7));
-    const MMRESULT b = timeSetEvent(100, c.slowResolution, Record, reinterpret_cast<DWORD_PTR>(&slow), TIME_PERIODIC);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1030));
-    timeKillEvent(a);
-    timeKillEvent(b);
+    RunSideBySide({40, 40}, fast, std::chrono::milliseconds(7), {100, c.slowResolution}, slow,
+                  std::chrono::milliseconds(1030));
     std::scoped_lock lock(fast.m, slow.m);
     ASSERT_GE(slow.at.size(), 9u);
     EXPECT_LE(slow.at.size(), 11u);
     std::size_t together = 0;
     for (std::size_t i = 0; i < slow.at.size(); ++i) {
-      double nearest = 1e9;
-      for (const auto& other : fast.at) {
-        nearest = std::min(nearest, std::abs(std::chrono::duration<double, std::milli>(slow.at[i] - other).count()));
-      }
-      if (nearest < 3.0) ++together;
+      if (MsToNearest(slow.at[i], fast.at) < 3.0) ++together;
       const double sinceFirst = std::chrono::duration<double, std::milli>(slow.at[i] - slow.at[0]).count();
       EXPECT_GE(sinceFirst, 100.0 * static_cast<double>(i) - c.slowResolution / 2.0 - 1.0) << "tick " << i;
     }

@@ -35,12 +35,13 @@ Clock::time_point FirstDue(Clock::time_point earliest, UINT resolution) {
   return rest == Clock::duration::zero() ? earliest : earliest + (grid - rest);
 }
 
-// A periodic timer's tick may come up to half its resolution early while the thread is awake for
-// another timer: a slow timer then ticks with a fast one, and the thread and the receiving window
-// wake once for both. The period stays the timer's own, and a one-shot timer never comes early.
-Clock::duration EarlyBy(UINT resolution, bool periodic) {
-  if (!periodic || resolution <= 1) return Clock::duration::zero();
-  return std::chrono::milliseconds(resolution) / 2;
+// A periodic timer's tick may come up to half its resolution (and half its period) early while the
+// thread is awake for another timer: a slow timer then ticks with a fast one, and the thread and
+// the receiving window wake once for both. The period stays the timer's own, and a one-shot timer
+// (period zero) never comes early.
+Clock::duration EarlyBy(UINT resolution, Clock::duration period) {
+  if (resolution <= 1) return Clock::duration::zero();
+  return std::min<Clock::duration>(std::chrono::milliseconds(resolution), period) / 2;
 }
 
 // One thread serves every timer of the process; it sleeps until the earliest one is due, or until
@@ -57,8 +58,7 @@ class TimerThread {
     if (nextId_ == 0) nextId_ = 1;
     const auto step = std::chrono::milliseconds(delay);
     const Clock::duration period = periodic ? Clock::duration(step) : Clock::duration::zero();
-    timers_[id] = Timer{FirstDue(Clock::now() + step, resolution), period,
-                        std::min(EarlyBy(resolution, periodic), period / 2), cb, user};
+    timers_[id] = Timer{FirstDue(Clock::now() + step, resolution), period, EarlyBy(resolution, period), cb, user};
     Wake();
     return id;
   }
