@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFont>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -58,13 +59,16 @@ Qt::WindowFlags FlagsOf(const TForm* form) {
 }
 
 // Once a window is gone, the memory it freed goes back to the system: a program that stays in the
-// tray all day would otherwise keep the size of the largest window it ever showed.
+// tray all day would otherwise keep the size of the largest window it ever showed. The toolkit's
+// font cache goes first, with the faces that only that window drew with (their files, glyphs and
+// shaping tables); the windows that stay load theirs again at their next paint.
 void ReleaseFreedMemorySoon() {
   static bool pending = false;
   if (pending || !QCoreApplication::instance()) return;
   pending = true;
   QTimer::singleShot(0, [] {
     pending = false;
+    QFont::cleanup();
     malloc_trim(0);
   });
 }

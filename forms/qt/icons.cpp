@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <map>
 
 namespace {
 
@@ -56,10 +57,21 @@ QPixmap GenericIcon() {
   return pixmap;
 }
 
-}  // namespace
-
-QIcon IconForName(const std::string& resourceName) {
+QIcon DrawIcon(const std::string& resourceName) {
   if (resourceName == "MIXERICON") return QIcon(MixerIcon());
   if (resourceName == "MAINICON") return QIcon(CardIcon());
   return QIcon(GenericIcon());
+}
+
+}  // namespace
+
+// Each icon is drawn once: the toolkit caches what it derives from an icon's pixmap under that
+// pixmap's identity, so a pixmap drawn anew for every window would leave one more entry in that
+// cache each time a window opens.
+QIcon IconForName(const std::string& resourceName) {
+  // Never destroyed: a pixmap may not be destroyed after the application object has gone.
+  static auto* const icons = new std::map<std::string, QIcon>;
+  auto it = icons->find(resourceName);
+  if (it == icons->end()) it = icons->emplace(resourceName, DrawIcon(resourceName)).first;
+  return it->second;
 }

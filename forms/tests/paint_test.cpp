@@ -7,8 +7,10 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QWidget>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "forms/canvas.h"
 #include "forms/extctrls.h"
@@ -425,3 +427,45 @@ TEST_F(PaintTest, TheMouseReachesAShapeInAPanelDrawnByItsParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether this process has the font file mapped (the toolkit maps the file of every face it uses).
+bool FontFileMapped(const std::string& file) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find(file) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A window closed for good lets go of the faces that only it drew with (the tray program would
+// otherwise keep every font it ever showed), and the windows that stay draw their text as before.
+TEST_F(PaintTest, AFreedWindowLetsGoOfTheFontsOnlyItDrewWith) {
+  const std::string face = "LiberationSans-BoldItalic.ttf";
+  auto* stays = new TLabel(form);
+  stays->SetCaption("Analog Inputs");
+  stays->SetParent(panel);
+  ShowForm();
+  const QImage before = Shown(panel);
+  ASSERT_FALSE(FontFileMapped(face));
+
+  auto* other = NewForm<TTestForm>(Application);
+  auto* label = new TLabel(other);
+  label->Font()->SetName("Liberation Sans");
+  label->Font()->SetStyle(fsBold | fsItalic);
+  label->SetCaption("Karte #1");
+  label->SetParent(other);
+  other->Show();
+  Application->ProcessMessages();
+  ASSERT_TRUE(FontFileMapped(face)) << "the face is not installed";
+
+  other->Free();
+  Application->ProcessMessages();
+  EXPECT_FALSE(FontFileMapped(face));
+  panel->Invalidate();
+  Application->ProcessMessages();
+  EXPECT_EQ(Shown(panel), before);
+}
