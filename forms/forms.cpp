@@ -1,6 +1,7 @@
 #include "forms/forms.h"
 
 #include <algorithm>
+#include <map>
 
 #include "forms/guard.h"
 #include "forms/peer.h"
@@ -13,6 +14,14 @@
 #include "platform/user/user.h"
 
 namespace {
+
+// The frame the window manager last put around a window of each border style. A form made later
+// takes it before its window exists, so that an outer size it is given (a stored placement) means
+// the same client size as for the window it was taken from.
+std::map<TFormBorderStyle, TRect>& FramesSeen() {
+  static std::map<TFormBorderStyle, TRect> frames;
+  return frames;
+}
 
 // The smallest window the desktop lets the user drag, as on Windows.
 constexpr int kMinTrackWidth = 112;
@@ -115,6 +124,9 @@ void TForm::AfterConstruction() {
   if (constructed_) return;
   constructed_ = true;
   EndLoading();
+  // The design's size stays the client size.
+  if (const auto seen = FramesSeen().find(borderStyle_); seen != FramesSeen().end())
+    SetFrameKeepingClient(seen->second);
   if (OnCreate) RunGuarded(this, [this] { OnCreate(this); });
 }
 
@@ -313,12 +325,26 @@ void TForm::DefaultHandler(TMessage& message) {
 }
 
 void TForm::PeerFrameExtents(int left, int top, int right, int bottom) {
-  if (left == frame_.Left && top == frame_.Top && right == frame_.Right && bottom == frame_.Bottom)
+  const TRect frame{left, top, right, bottom};
+  const bool framed = left || top || right || bottom;
+  if (windowState_ == wsNormal) {
+    // A window that the window manager has not taken yet reports no frame: the frame seen around
+    // the windows of its kind stands meanwhile. A frame of another state says nothing of the next.
+    if (!framed && FramesSeen().count(borderStyle_)) return;
+    if (framed) FramesSeen()[borderStyle_] = frame;
+  }
+  SetFrameKeepingClient(frame);
+}
+
+void TForm::SetFrameKeepingClient(const TRect& frame) {
+  if (frame.Left == frame_.Left && frame.Top == frame_.Top && frame.Right == frame_.Right &&
+      frame.Bottom == frame_.Bottom)
     return;
   const int clientWidth = ClientWidth();
   const int clientHeight = ClientHeight();
-  frame_ = {left, top, right, bottom};
-  TWinControl::SetBounds(Left(), Top(), clientWidth + left + right, clientHeight + top + bottom);
+  frame_ = frame;
+  TWinControl::SetBounds(Left(), Top(), clientWidth + frame.Left + frame.Right,
+                         clientHeight + frame.Top + frame.Bottom);
 }
 
 void TForm::PeerMovedOrResized(int left, int top, int clientWidth, int clientHeight) {

@@ -152,6 +152,8 @@ class TForm : public TWinControl {
  private:
   void CloseModal();
   void CenterOnScreen();
+  // Takes frame as the window manager's, keeping the client size.
+  void SetFrameKeepingClient(const TRect& frame);
   bool constructed_ = false;
   bool modal_ = false;
   bool active_ = false;

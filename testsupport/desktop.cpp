@@ -33,7 +33,9 @@ Geometry WindowGeometry(const Desktop& desktop, const std::string& window) {
 
 }  // namespace
 
-Desktop::Desktop() {
+// The demo's screen size too: the output mixer with its punch-in row and a frame is taller than
+// 600 pixels.
+Desktop::Desktop() : display_("1024x768") {
   if (!display_.Ready() || !std::filesystem::exists("/usr/bin/icewm")) return;
   std::vector<std::string> env = Env();
   env.push_back(std::string("ICEWM_PRIVCFG=") + TARN_ICEWM_CONFIG);

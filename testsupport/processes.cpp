@@ -101,11 +101,11 @@ std::string Output(const std::string& path, const std::vector<std::string>& args
   return out;
 }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& size) {
   // Xvfb picks a free display itself and says which: no race with other tests choosing numbers.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  server_.emplace("/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", "800x600x24",
+  server_.emplace("/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", size + "x24",
                                                            "-nolisten", "tcp"},
                   fds[1]);
   close(fds[1]);

@@ -40,7 +40,8 @@ std::string Output(const std::string& path, const std::vector<std::string>& args
 // An X server of its own on a display number that nobody uses (Xvfb chooses it).
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  // A screen of the given size, as Xvfb takes it ("800x600").
+  explicit VirtualDisplay(const std::string& size = "800x600");
   bool Ready() const { return ready_; }
   const std::string& Name() const { return name_; }  // ":93"
 

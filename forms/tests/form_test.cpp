@@ -379,6 +379,41 @@ TEST_F(FormTest, WindowStatesAndBorderStyles) {
   EXPECT_TRUE(WidgetVisible(form));
 }
 
+// A window whose design is 300 x 200 client pixels, of a border style that no other test of this
+// program shows (the frame seen around a kind of window stays for the rest of the process).
+class TToolForm : public TTestForm {
+ public:
+  TToolForm(TComponent* owner, TFormBorderStyle style) : TTestForm(owner) { SetBorderStyle(style); }
+};
+
+// Once the window manager has framed a window, a form of the same kind made later counts that
+// frame in its outer size before its own window is framed: a stored outer size then means the
+// client size it meant for the window it was taken from, and the design stays the client size.
+// (The frames are reported here as the window's peer reports them.)
+TEST_F(FormTest, AFormTakesTheFrameSeenAroundItsKindBeforeItsOwnIsKnown) {
+  auto* first = NewForm<TToolForm>(Application, bsSizeToolWin);
+  first->PeerFrameExtents(6, 26, 6, 6);
+  first->SetBounds(0, 0, 351, 602);
+  ASSERT_EQ(first->ClientWidth(), 339);
+  ASSERT_EQ(first->ClientHeight(), 570);
+
+  auto* next = NewForm<TToolForm>(Application, bsSizeToolWin);
+  EXPECT_EQ(next->ClientWidth(), 300);
+  EXPECT_EQ(next->Width(), 312);
+  next->SetWidth(first->Width());
+  next->SetHeight(first->Height());
+  EXPECT_EQ(next->ClientWidth(), 339);
+  EXPECT_EQ(next->ClientHeight(), 570);
+  // Not framed yet, its window reports no frame: the frame seen stands.
+  next->PeerFrameExtents(0, 0, 0, 0);
+  EXPECT_EQ(next->ClientWidth(), 339);
+  EXPECT_EQ(next->Width(), 351);
+
+  auto* other = NewForm<TToolForm>(Application, bsToolWindow);  // no frame of its kind seen
+  EXPECT_EQ(other->Width(), other->ClientWidth());
+  for (TForm* form : std::vector<TForm*>{first, next, other}) form->Free();
+}
+
 TEST_F(FormTest, HandleMessageWakesForMessagesPostedFromAnotherThread) {
   auto* form = NewForm<TTestForm>(Application);
   form->Show();

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "manager/mixer/MixerValues.h"
 #include "manager/settings/frmCfg.h"
@@ -139,7 +141,10 @@ TEST_F(ManagerStory, InstallUseEveryWindowRemoveACardAndUninstall) {
   const std::vector<long> chosen = CardValues();
 
   // 3. The control window closed with Alt+F4: every window goes; a double-click brings back the
-  // control window and both mixers with the same values, not the settings.
+  // control window and both mixers with the same values, where and as large as they were, not the
+  // settings.
+  const Rect inputsPlace = Geometry(inputs);
+  const Rect outputsPlace = Geometry(outputs);
   bool closed = false;
   for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
     const std::string control = Control();
@@ -154,6 +159,12 @@ TEST_F(ManagerStory, InstallUseEveryWindowRemoveACardAndUninstall) {
   std::this_thread::sleep_for(500ms);
   EXPECT_TRUE(Gone(kSettings));
   EXPECT_EQ(CardValues(), chosen);
+  for (const auto& [title, before] : {std::pair{kInputs, inputsPlace}, std::pair{kOutputs, outputsPlace}}) {
+    const Rect after = Geometry(WaitForWindow(title));
+    EXPECT_EQ(std::make_tuple(after.x, after.y, after.w, after.h),
+              std::make_tuple(before.x, before.y, before.w, before.h))
+        << title;
+  }
 
   // 4. The second card removed while everything is open: the manager frees its handles, ends
   // and takes its icon along.

@@ -101,7 +101,9 @@ TEST_F(ManagerOnDisplay, TheEndOfTheSessionEndsTheManagerWhileABoxIsOpen) {
       {"a report of a card's state, before any window", "Tarn 8 Midi Initialisierungsfehler", true},
   };
   for (const auto& c : cases) {
-    if (c.cardFault) ASSERT_EQ(machine_.Tarnctl({"states", "1", "-30", "1", "0", "0"}).exitCode, 0);
+    if (c.cardFault) {
+      ASSERT_EQ(machine_.Tarnctl({"states", "1", "-30", "1", "0", "0"}).exitCode, 0);
+    }
     testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, Env());
     if (!c.cardFault) {
       ASSERT_TRUE(OpenControlWindowFromTray());
