@@ -99,7 +99,7 @@ void GraphicPeer::Apply(TPeerProp prop) {
     Moved();
     return;
   }
-  host_->update(shown_);
+  RepaintInHost(shown_);
 }
 
 void GraphicPeer::ApplyAll() {
@@ -108,13 +108,25 @@ void GraphicPeer::ApplyAll() {
 }
 
 void GraphicPeer::Invalidate() {
-  if (host_) host_->update(shown_);
+  if (host_) RepaintInHost(shown_);
 }
 
 void GraphicPeer::InvalidateRect(const TRect& rect) {
   if (!host_) return;
   const QRect area(Origin() + QPoint(rect.Left, rect.Top), QSize(rect.Width(), rect.Height()));
-  host_->update(area & shown_);
+  RepaintInHost(area & shown_);
+}
+
+// A change that the window cannot show (a meter scrolled out of view) asks for no repaint: the
+// toolkit would only keep its books on it. Scrolled into view, the area is repainted whole.
+void GraphicPeer::RepaintInHost(const QRect& area) {
+  QRect seen = area;  // in the coordinates of w
+  for (const QWidget* w = host_; !w->isWindow(); w = w->parentWidget()) {
+    seen &= w->rect();
+    if (seen.isEmpty()) return;
+    seen.translate(w->pos());
+  }
+  host_->update(area);
 }
 
 bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {
@@ -134,7 +146,7 @@ bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {
   bool clipped = !StaysInside();
   if (clipped) {
     painter.setClipRect(inside, Qt::ReplaceClip);
-    if (!CoveredByChildren(area)) paint_(painter);
+    if (!CoveredByGraphicChildren(container, area)) paint_(painter);
     PaintWithCanvas(control_, painter);
   } else {
     paint_(painter);
@@ -143,36 +155,6 @@ bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {
   if (!area.isEmpty()) PaintGraphicChildren(container, painter, area, clipped ? inside : QRect());
   painter.translate(-bounds.topLeft());
   return clipped;
-}
-
-bool GraphicPeer::CoveredByChildren(const QRegion& area) const {
-  if (area.isEmpty()) return false;
-  for (const QRect& rect : area) {
-    if (!CoveredByChildren(rect)) return false;
-  }
-  return true;
-}
-
-// Rectangle arithmetic only: the rest shrinks from its top or bottom edge by children that span
-// its width, as a column of lamps does, in the children's order. A child met before the one
-// below it leaves the rest partly uncovered, and the control draws its look after all.
-bool GraphicPeer::CoveredByChildren(QRect rest) const {
-  const auto* parent = static_cast<const TWinControl*>(control_);
-  for (int i = 0; i < parent->ControlCount(); ++i) {
-    const TControl* child = parent->Controls(i);
-    const QRect place = BoundsOf(child);
-    if (!place.intersects(rest) || place.left() > rest.left() || place.right() < rest.right())
-      continue;
-    const GraphicPeer* peer = GraphicPeerOf(child);
-    if (!child->Visible() || !peer || !peer->Opaque()) continue;
-    if (place.top() <= rest.top()) {
-      rest.setTop(place.bottom() + 1);
-    } else if (place.bottom() >= rest.bottom()) {
-      rest.setBottom(place.top() - 1);
-    }
-    if (rest.isEmpty()) return true;
-  }
-  return false;
 }
 
 bool GraphicPeer::HandleMouse(QMouseEvent* event) {
@@ -202,6 +184,39 @@ TControl* GraphicChildAt(const TWinControl* host, QPoint point) {
     return child;
   }
   return nullptr;
+}
+
+namespace {
+
+// Rectangle arithmetic only: the rest shrinks from its top or bottom edge by children that span
+// its width, as a column of lamps does, in the children's order. A child met before the one
+// below it leaves the rest partly uncovered, and the parent draws its look after all.
+bool CoveredByGraphicChildren(const TWinControl* parent, QRect rest) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    const TControl* child = parent->Controls(i);
+    const QRect place = BoundsOf(child);
+    if (!place.intersects(rest) || place.left() > rest.left() || place.right() < rest.right())
+      continue;
+    const GraphicPeer* peer = GraphicPeerOf(child);
+    if (!child->Visible() || !peer || !peer->Opaque()) continue;
+    if (place.top() <= rest.top()) {
+      rest.setTop(place.bottom() + 1);
+    } else if (place.bottom() >= rest.bottom()) {
+      rest.setBottom(place.top() - 1);
+    }
+    if (rest.isEmpty()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool CoveredByGraphicChildren(const TWinControl* parent, const QRegion& area) {
+  if (!parent || area.isEmpty()) return false;
+  for (const QRect& rect : area) {
+    if (!CoveredByGraphicChildren(parent, rect)) return false;
+  }
+  return true;
 }
 
 namespace {

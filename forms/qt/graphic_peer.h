@@ -55,12 +55,10 @@ class GraphicPeer : public TControlPeer {
   // parent drawn in the same widget is hidden).
   QPoint Origin() const;
   QRect Place() const;
-  // Whether the control's children that cover their rectangles hide all of the area (client
-  // coordinates): the control's own look need not be drawn under them.
-  bool CoveredByChildren(const QRegion& area) const;
-  bool CoveredByChildren(QRect rest) const;
   // The control or a parent drawn in the same widget moved, or showed or hid.
   void Moved();
+  // Asks the host to repaint area (host coordinates) where its window can show it.
+  void RepaintInHost(const QRect& area);
 
   TControl* control_;
   QPointer<QWidget> host_;
@@ -75,6 +73,9 @@ class GraphicPeer : public TControlPeer {
 QWidget* GraphicHostOf(const TControl* parent);
 // The deepest control drawn by its parent, at a point of host's client area, or null.
 TControl* GraphicChildAt(const TWinControl* host, QPoint point);
+// Whether parent's children drawn by it that cover their rectangles hide all of the area (parent's
+// client coordinates): parent's own look need not be drawn under them.
+bool CoveredByGraphicChildren(const TWinControl* parent, const QRegion& area);
 // Draws host's children that are drawn by it and meet the region, in their order; hostClip is
 // the clip of host's own drawing (empty: none but the paint's own area).
 void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QRegion& region,

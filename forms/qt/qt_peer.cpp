@@ -337,10 +337,12 @@ bool PaintedWidget::DeliverToChild(QMouseEvent* event) {
 
 void PaintedWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  paint_(painter);
+  const auto* host = dynamic_cast<const TWinControl*>(control_);
+  // Under children that fill the whole area (a lamp's repaint in a meter) the control's own look
+  // would only be painted over.
+  if (!CoveredByGraphicChildren(host, event->region())) paint_(painter);
   PaintWithCanvas(control_, painter);
-  if (const auto* host = dynamic_cast<const TWinControl*>(control_))
-    PaintGraphicChildren(host, painter, event->region());
+  if (host) PaintGraphicChildren(host, painter, event->region());
 }
 
 void PaintedWidget::mousePressEvent(QMouseEvent* event) {

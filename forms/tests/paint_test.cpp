@@ -14,6 +14,7 @@
 
 #include "forms/canvas.h"
 #include "forms/extctrls.h"
+#include "forms/forms.h"
 #include "forms/qt/qt_peer.h"
 #include "forms/simulate.h"
 #include "forms/stdctrls.h"
@@ -68,6 +69,19 @@ class TFailingPanel : public TPanel {
  public:
   using TPanel::TPanel;
   void Paint() override { throw std::runtime_error("Zeichnen fehlgeschlagen"); }
+};
+
+// How often a window is asked to bring its repaints to the screen.
+class UpdateRequestCount : public QObject {
+ public:
+  explicit UpdateRequestCount(QWidget* window) { window->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest) ++count;
+    return false;
+  }
 };
 
 // The areas a widget is asked to repaint.
@@ -427,6 +441,35 @@ TEST_F(PaintTest, TheMouseReachesAShapeInAPanelDrawnByItsParent) {
 }
 
 }  // namespace
+
+// A change of a control scrolled out of view asks its window for no repaint; scrolled into view,
+// the control shows as it is now.
+TEST_F(PaintTest, AChangeOutOfViewAsksForNoRepaintAndShowsOnceScrolledIntoView) {
+  auto* box = new TScrollBox(form);
+  box->SetBorderStyle(bsNone);
+  box->SetBounds(110, 0, 200, 120);
+  box->SetParent(form);
+  auto* strip = new TPanel(form);
+  strip->SetBounds(0, 0, 600, 100);
+  strip->SetParent(box);
+  TShape* near = NewShape<TParentDrawnShape>(strip, {10, 10, 30, 30}, clGray);
+  TShape* far = NewShape<TParentDrawnShape>(strip, {450, 10, 470, 30}, clGray);
+  ShowForm();
+  QWidget* host = WidgetOf(strip);
+  UpdateRequestCount requests(host->window());
+
+  far->Brush()->SetColor(clBlue);
+  Application->ProcessMessages();
+  EXPECT_EQ(requests.count, 0);
+  near->Brush()->SetColor(clBlue);
+  Application->ProcessMessages();
+  EXPECT_EQ(requests.count, 1);
+
+  box->HorzScrollBar()->SetPosition(400);
+  Application->ProcessMessages();
+  const auto* shown = dynamic_cast<QImage*>(host->window()->backingStore()->paintDevice());
+  EXPECT_EQ(shown->pixelColor(host->mapTo(host->window(), QPoint(460, 20))), QColor(0, 0, 255));
+}
 
 namespace {
 
