@@ -440,7 +440,6 @@ TEST_F(PaintTest, TheMouseReachesAShapeInAPanelDrawnByItsParent) {
                                             "meter right 3,9", "panel down"}));
 }
 
-}  // namespace
 
 // A change of a control scrolled out of view asks its window for no repaint; scrolled into view,
 // the control shows as it is now.
@@ -467,11 +466,8 @@ TEST_F(PaintTest, AChangeOutOfViewAsksForNoRepaintAndShowsOnceScrolledIntoView) 
 
   box->HorzScrollBar()->SetPosition(400);
   Application->ProcessMessages();
-  const auto* shown = dynamic_cast<QImage*>(host->window()->backingStore()->paintDevice());
-  EXPECT_EQ(shown->pixelColor(host->mapTo(host->window(), QPoint(460, 20))), QColor(0, 0, 255));
+  EXPECT_EQ(Shown(strip).pixelColor(460, 20), QColor(0, 0, 255));
 }
-
-namespace {
 
 // Whether this process has the font file mapped (the toolkit maps the file of every face it uses).
 bool FontFileMapped(const std::string& file) {
@@ -481,8 +477,6 @@ bool FontFileMapped(const std::string& file) {
   }
   return false;
 }
-
-}  // namespace
 
 // A window closed for good lets go of the faces that only it drew with (the tray program would
 // otherwise keep every font it ever showed), and the windows that stay draw their text as before.
@@ -512,3 +506,5 @@ TEST_F(PaintTest, AFreedWindowLetsGoOfTheFontsOnlyItDrewWith) {
   Application->ProcessMessages();
   EXPECT_EQ(Shown(panel), before);
 }
+
+}  // namespace

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "manager/controls/audioctl32.h"
 #include "forms/simulate.h"
+#include "manager/controls/audioctl32.h"
 #include "manager/tests/controls_fixture.h"
 #include "platform/user/user.h"
 #include "testsupport/wait.h"
