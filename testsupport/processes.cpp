@@ -36,14 +36,14 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 pid_t Spawn(const std::string& path, const std::vector<std::string>& args,
-            const std::vector<std::string>& extraEnv, int outFd) {
+            const std::vector<std::string>& extraEnv, int outFd, bool keepStderr = false) {
   std::vector<std::string> argv{path};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env = Environment(extraEnv);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  if (!keepStderr) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, Pointers(argv).data(),
                              Pointers(env).data());
@@ -56,7 +56,8 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& args,
 Process::Process(const std::string& path, const std::vector<std::string>& args,
                  const std::vector<std::string>& extraEnv, bool quiet) {
   const int devNull = quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
-  pid_ = Spawn(path, args, extraEnv, devNull);
+  // A program that speaks keeps its complaints too: they tell why it ended early.
+  pid_ = Spawn(path, args, extraEnv, devNull, !quiet);
   if (devNull >= 0) close(devNull);
 }
 
@@ -105,8 +106,10 @@ VirtualDisplay::VirtualDisplay(const std::string& size) {
   // Xvfb picks a free display itself and says which: no race with other tests choosing numbers.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
+  // -noreset: a server that resets when its last client leaves refuses the next one for a
+  // moment, and a program started just then (after a probe of the display) fails to connect.
   server_.emplace("/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", size + "x24",
-                                                           "-nolisten", "tcp"},
+                                                           "-nolisten", "tcp", "-noreset"},
                   fds[1]);
   close(fds[1]);
   std::string number;

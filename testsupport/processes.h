@@ -12,7 +12,8 @@ namespace testsupport {
 
 class Process {
  public:
-  // extraEnv: "NAME=value" entries added to this process's environment.
+  // extraEnv: "NAME=value" entries added to this process's environment. A quiet program's
+  // output and errors go nowhere; any other's go where the test's own go.
   Process(const std::string& path, const std::vector<std::string>& args,
           const std::vector<std::string>& extraEnv = {}, bool quiet = true);
   // Standard output goes to stdoutFd.

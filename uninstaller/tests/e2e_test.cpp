@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include "forms/display.h"
 #include "platform/files/files.h"
 #include "platform/files/machine.h"
 #include "testsupport/answer_box.h"
@@ -75,6 +76,16 @@ class OnDisplay : public testing::Test {
   testsupport::TempMachineRoot root_;
   std::optional<VirtualDisplay> display_;
 };
+
+// The uninstaller probes the display and lets go of it before the toolkit connects: the display
+// must take the toolkit right after its last client has left, every time.
+TEST_F(OnDisplay, TheDisplayTakesEachClientRightAfterTheLastOneLeft) {
+  setenv("DISPLAY", display_->Name().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  int refused = 0;
+  for (int probe = 0; probe < 500; ++probe) refused += MissingDisplay().has_value() ? 1 : 0;
+  EXPECT_EQ(refused, 0);
+}
 
 TEST_F(OnDisplay, RemovalRunsToTheRestartQuestion) {
   FileInUse mixer(machine::WindowsDir() / "Tarndrvmix.ini");  // gives the note half-way
