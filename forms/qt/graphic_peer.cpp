@@ -1,5 +1,7 @@
 #include "forms/qt/graphic_peer.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -14,6 +16,26 @@ GraphicPeer* GraphicPeerOf(const TControl* control) {
 
 QRect BoundsOf(const TControl* control) {
   return {control->Left(), control->Top(), control->Width(), control->Height()};
+}
+
+// The toolkit's own rectangle tests are calls into its library; these run inline in the loops
+// over every lamp of a meter at each repaint, where the calls cost more than the lamps' drawing.
+bool Meet(const QRect& a, const QRect& b) {
+  return !a.isEmpty() && !b.isEmpty() && a.left() <= b.right() && b.left() <= a.right() &&
+         a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+bool Holds(const QRect& outer, const QRect& inner) {
+  return !outer.isEmpty() && !inner.isEmpty() && outer.left() <= inner.left() &&
+         inner.right() <= outer.right() && outer.top() <= inner.top() && inner.bottom() <= outer.bottom();
+}
+
+// Empty when either is: its left lies right of its right, or its top below its bottom.
+QRect Common(const QRect& a, const QRect& b) {
+  const QPoint topLeft(std::max(a.left(), b.left()), std::max(a.top(), b.top()));
+  const QPoint bottomRight(std::min(a.right(), b.right()), std::min(a.bottom(), b.bottom()));
+  if (topLeft.x() > bottomRight.x() || topLeft.y() > bottomRight.y()) return {};
+  return {topLeft, bottomRight};
 }
 
 // A canvas target that clips to the control's rectangle before its first drawing: the canvas
@@ -59,7 +81,11 @@ bool PaintInside(TControl* control, QPainter& painter) {
 
 GraphicPeer::GraphicPeer(TControl* control, QWidget* host, std::function<void(QPainter&)> paint,
                          GraphicTraits traits)
-    : control_(control), host_(host), paint_(std::move(paint)), traits_(std::move(traits)) {}
+    : control_(control),
+      container_(dynamic_cast<const TWinControl*>(control)),
+      host_(host),
+      paint_(std::move(paint)),
+      traits_(std::move(traits)) {}
 
 GraphicPeer::~GraphicPeer() {
   if (!host_) return;
@@ -86,9 +112,9 @@ void GraphicPeer::Moved() {
   host_->update(shown_);
   shown_ = Place();
   host_->update(shown_);
-  if (const auto* parent = dynamic_cast<const TWinControl*>(control_)) {
-    for (int i = 0; i < parent->ControlCount(); ++i) {
-      if (GraphicPeer* child = GraphicPeerOf(parent->Controls(i))) child->Moved();
+  if (container_) {
+    for (int i = 0; i < container_->ControlCount(); ++i) {
+      if (GraphicPeer* child = GraphicPeerOf(container_->Controls(i))) child->Moved();
     }
   }
 }
@@ -114,7 +140,7 @@ void GraphicPeer::Invalidate() {
 void GraphicPeer::InvalidateRect(const TRect& rect) {
   if (!host_) return;
   const QRect area(Origin() + QPoint(rect.Left, rect.Top), QSize(rect.Width(), rect.Height()));
-  RepaintInHost(area & shown_);
+  RepaintInHost(Common(area, shown_));
 }
 
 // A change that the window cannot show (a meter scrolled out of view) asks for no repaint: the
@@ -122,7 +148,7 @@ void GraphicPeer::InvalidateRect(const TRect& rect) {
 void GraphicPeer::RepaintInHost(const QRect& area) {
   QRect seen = area;  // in the coordinates of w
   for (const QWidget* w = host_; !w->isWindow(); w = w->parentWidget()) {
-    seen &= w->rect();
+    seen = Common(seen, w->rect());
     if (seen.isEmpty()) return;
     seen.translate(w->pos());
   }
@@ -134,11 +160,10 @@ bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {
   // drawing sets its own pen and brush, and the system clip keeps the host's update area.
   const QRect bounds = BoundsOf(control_);
   const QRect inside(QPoint(0, 0), bounds.size());
-  const auto* container = dynamic_cast<const TWinControl*>(control_);
   // Only the part in this control: the children test against a rectangle or two, not against
   // every rectangle the host repaints.
   QRegion area;
-  if (container && container->ControlCount()) {
+  if (container_ && container_->ControlCount()) {
     area = region & bounds;
     area.translate(-bounds.topLeft());
   }
@@ -146,13 +171,13 @@ bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {
   bool clipped = !StaysInside();
   if (clipped) {
     painter.setClipRect(inside, Qt::ReplaceClip);
-    if (!CoveredByGraphicChildren(container, area)) paint_(painter);
+    if (!CoveredByGraphicChildren(container_, area)) paint_(painter);
     PaintWithCanvas(control_, painter);
   } else {
     paint_(painter);
     clipped = PaintInside(control_, painter);
   }
-  if (!area.isEmpty()) PaintGraphicChildren(container, painter, area, clipped ? inside : QRect());
+  if (!area.isEmpty()) PaintGraphicChildren(container_, painter, area, clipped ? inside : QRect());
   painter.translate(-bounds.topLeft());
   return clipped;
 }
@@ -168,7 +193,7 @@ QWidget* GraphicHostOf(const TControl* parent) {
   if (const QtPeer* peer = QtPeerOf(parent))
     return peer->HostsGraphics() ? peer->Container() : nullptr;
   const GraphicPeer* peer = GraphicPeerOf(parent);
-  return peer && dynamic_cast<const TWinControl*>(parent) ? peer->Host() : nullptr;
+  return peer && peer->Container() ? peer->Host() : nullptr;
 }
 
 TControl* GraphicChildAt(const TWinControl* host, QPoint point) {
@@ -195,7 +220,7 @@ bool CoveredByGraphicChildren(const TWinControl* parent, QRect rest) {
   for (int i = 0; i < parent->ControlCount(); ++i) {
     const TControl* child = parent->Controls(i);
     const QRect place = BoundsOf(child);
-    if (!place.intersects(rest) || place.left() > rest.left() || place.right() < rest.right())
+    if (!Meet(place, rest) || place.left() > rest.left() || place.right() < rest.right())
       continue;
     const GraphicPeer* peer = GraphicPeerOf(child);
     if (!child->Visible() || !peer || !peer->Opaque()) continue;
@@ -227,7 +252,7 @@ namespace {
 bool HiddenByLater(const TWinControl* host, int i, const QRect& part) {
   for (int j = i + 1; j < host->ControlCount(); ++j) {
     const TControl* later = host->Controls(j);
-    if (!BoundsOf(later).contains(part) || !later->Visible()) continue;
+    if (!Holds(BoundsOf(later), part) || !later->Visible()) continue;
     const GraphicPeer* peer = GraphicPeerOf(later);
     if (peer && peer->Opaque()) return true;
   }
@@ -238,10 +263,10 @@ bool HiddenByLater(const TWinControl* host, int i, const QRect& part) {
 // area's bounding rectangle is tried first: it settles the common case of one lamp.
 bool Hidden(const TWinControl* host, int i, const QRegion& region) {
   const QRect place = BoundsOf(host->Controls(i));
-  if (HiddenByLater(host, i, region.boundingRect() & place)) return true;
+  if (HiddenByLater(host, i, Common(region.boundingRect(), place))) return true;
   if (region.rectCount() == 1) return false;
   for (const QRect& rect : region) {
-    const QRect part = rect & place;
+    const QRect part = Common(rect, place);
     if (!part.isEmpty() && !HiddenByLater(host, i, part)) return false;
   }
   return true;
@@ -258,7 +283,7 @@ void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QReg
     const TControl* child = host->Controls(i);
     // Bounds first: most children of a meter lie outside the area of one lamp.
     const QRect place = BoundsOf(child);
-    if (!place.intersects(reach) || !child->Visible() || !region.intersects(place)) continue;
+    if (!Meet(place, reach) || !child->Visible() || !region.intersects(place)) continue;
     GraphicPeer* peer = GraphicPeerOf(child);
     if (!peer || Hidden(host, i, region)) continue;
     if (clipLeft && peer->StaysInside()) {

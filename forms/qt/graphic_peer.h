@@ -41,6 +41,8 @@ class GraphicPeer : public TControlPeer {
   bool HasFocus() const override { return false; }
 
   QWidget* Host() const { return host_; }
+  // The control as the parent of controls it draws, or null for a control that cannot be one.
+  const TWinControl* Container() const { return container_; }
   bool StaysInside() const { return traits_.staysInside && traits_.staysInside(); }
   bool Opaque() const { return traits_.opaque && traits_.opaque(); }
   // Draws the control, and the children it draws, at its place on the painter of its parent's
@@ -61,6 +63,8 @@ class GraphicPeer : public TControlPeer {
   void RepaintInHost(const QRect& area);
 
   TControl* control_;
+  // Asked at every paint, and a failing cast walks the whole class tree.
+  const TWinControl* container_;
   QPointer<QWidget> host_;
   std::function<void(QPainter&)> paint_;
   GraphicTraits traits_;
