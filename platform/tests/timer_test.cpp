@@ -36,16 +36,19 @@ struct Periodic {
 };
 
 // Runs the first timer, after `offset` the second one beside it, both until `runFor` is over.
-void RunSideBySide(Periodic first, Ticks& firstTicks, std::chrono::milliseconds offset, Periodic second,
-                   Ticks& secondTicks, std::chrono::milliseconds runFor) {
+// Returns when the second timer was set.
+Clock::time_point RunSideBySide(Periodic first, Ticks& firstTicks, std::chrono::milliseconds offset, Periodic second,
+                                Ticks& secondTicks, std::chrono::milliseconds runFor) {
   const MMRESULT a = timeSetEvent(first.period, first.resolution, Record, reinterpret_cast<DWORD_PTR>(&firstTicks),
                                   TIME_PERIODIC);
   std::this_thread::sleep_for(offset);
+  const Clock::time_point secondSet = Clock::now();
   const MMRESULT b = timeSetEvent(second.period, second.resolution, Record,
                                   reinterpret_cast<DWORD_PTR>(&secondTicks), TIME_PERIODIC);
   std::this_thread::sleep_for(runFor);
   timeKillEvent(a);
   timeKillEvent(b);
+  return secondSet;
 }
 
 // How far a tick lies from the nearest of other ticks, in ms.
@@ -193,16 +196,18 @@ TEST(Timer, TimersOfDifferentPeriodsTickTogetherWithinTheirResolutions) {
   for (const Case c : {Case{100, 0.8}, Case{1, 0.0}}) {
     SCOPED_TRACE(c.slowResolution);
     Ticks fast, slow;
-    RunSideBySide({40, 40}, fast, std::chrono::milliseconds(7), {100, c.slowResolution}, slow,
-                  std::chrono::milliseconds(1030));
+    const auto set = RunSideBySide({40, 40}, fast, std::chrono::milliseconds(7), {100, c.slowResolution}, slow,
+                                   std::chrono::milliseconds(1030));
     std::scoped_lock lock(fast.m, slow.m);
     ASSERT_GE(slow.at.size(), 9u);
     EXPECT_LE(slow.at.size(), 11u);
     std::size_t together = 0;
     for (std::size_t i = 0; i < slow.at.size(); ++i) {
       if (MsToNearest(slow.at[i], fast.at) < 3.0) ++together;
-      const double sinceFirst = std::chrono::duration<double, std::milli>(slow.at[i] - slow.at[0]).count();
-      EXPECT_GE(sinceFirst, 100.0 * static_cast<double>(i) - c.slowResolution / 2.0 - 1.0) << "tick " << i;
+      // Against the schedule, not the first tick: a first tick that a busy machine delayed does not
+      // move the later ones, which then only look early.
+      const double sinceSet = std::chrono::duration<double, std::milli>(slow.at[i] - set).count();
+      EXPECT_GE(sinceSet, 100.0 * static_cast<double>(i + 1) - c.slowResolution / 2.0 - 1.0) << "tick " << i;
     }
     EXPECT_GE(static_cast<double>(together), c.shareWithAFastTick * static_cast<double>(slow.at.size()));
   }
