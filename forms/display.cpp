@@ -12,6 +12,11 @@ std::string Variable(const char* name) {
   return value != nullptr ? value : "";
 }
 
+xcb_connection_t*& HeldProbe() {
+  static xcb_connection_t* probe = nullptr;
+  return probe;
+}
+
 }  // namespace
 
 std::optional<std::string> MissingDisplay() {
@@ -25,8 +30,17 @@ std::optional<std::string> MissingDisplay() {
     return "a display is needed, and DISPLAY is not set";
   }
   xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-  const bool reached = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (!reached) return "a display is needed, and display " + display + " cannot be reached";
+  if (xcb_connection_has_error(connection) != 0) {
+    xcb_disconnect(connection);
+    return "a display is needed, and display " + display + " cannot be reached";
+  }
+  ReleaseDisplayProbe();
+  HeldProbe() = connection;
   return std::nullopt;
+}
+
+void ReleaseDisplayProbe() {
+  if (HeldProbe() == nullptr) return;
+  xcb_disconnect(HeldProbe());
+  HeldProbe() = nullptr;
 }

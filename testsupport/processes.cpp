@@ -102,15 +102,15 @@ std::string Output(const std::string& path, const std::vector<std::string>& args
   return out;
 }
 
-VirtualDisplay::VirtualDisplay(const std::string& size) {
+VirtualDisplay::VirtualDisplay(const std::string& size, Reset reset) {
   // Xvfb picks a free display itself and says which: no race with other tests choosing numbers.
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  // -noreset: a server that resets when its last client leaves refuses the next one for a
-  // moment, and a program started just then (after a probe of the display) fails to connect.
-  server_.emplace("/usr/bin/Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", size + "x24",
-                                                           "-nolisten", "tcp", "-noreset"},
-                  fds[1]);
+  std::vector<std::string> args{"-displayfd", "1", "-screen", "0", size + "x24", "-nolisten", "tcp"};
+  // Without it a test's own look at the screen (xdotool), as the last client, would make the
+  // program under test miss the display when it connects just then.
+  if (reset == Reset::Never) args.push_back("-noreset");
+  server_.emplace("/usr/bin/Xvfb", args, fds[1]);
   close(fds[1]);
   std::string number;
   pollfd p{fds[0], POLLIN, 0};

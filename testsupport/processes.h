@@ -41,8 +41,11 @@ std::string Output(const std::string& path, const std::vector<std::string>& args
 // An X server of its own on a display number that nobody uses (Xvfb chooses it).
 class VirtualDisplay {
  public:
+  // Whether the server resets when its last client leaves, as a bare X server does; while it
+  // resets it refuses new clients. A test display stays as it is.
+  enum class Reset { Never, WhenLastClientLeaves };
   // A screen of the given size, as Xvfb takes it ("800x600").
-  explicit VirtualDisplay(const std::string& size = "800x600");
+  explicit VirtualDisplay(const std::string& size = "800x600", Reset reset = Reset::Never);
   bool Ready() const { return ready_; }
   const std::string& Name() const { return name_; }  // ":93"
 

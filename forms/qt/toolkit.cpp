@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
+#include "forms/display.h"
 #include "forms/forms.h"
 #include "forms/qt/classic_style.h"
 #include "forms/qt/msgbox_peer.h"
@@ -74,6 +75,7 @@ bool StartToolkit() {
   if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   // The application object lives until the process ends.
   auto* app = new QApplication(argc, argv);
+  ReleaseDisplayProbe();
   QApplication::setStyle(CreateClassicStyle());
   QApplication::setPalette(ClassicPalette());
   SubstituteFonts();
