@@ -24,11 +24,19 @@ class TPanel : public TWinControl {
   // The client area less border and bevels.
   TRect AlignRect() const override;
 
+  // A panel of controls that need no window (lamps, labels) may be drawn by its parent as they
+  // are: it has no window of its own then, and changes in many such panels repaint together.
+  // Takes effect when the panel is next shown for the first time; not for a panel that will hold
+  // windowed controls.
+  bool DrawnByParent() const override { return drawnByParent_; }
+  void SetDrawnByParent(bool drawn) { drawnByParent_ = drawn; }
+
  protected:
   std::unique_ptr<TControlPeer> CreatePeer() override;
 
  private:
   void LookChanged();
+  bool drawnByParent_ = false;
   TBevelCut bevelInner_ = bvNone;
   TBevelCut bevelOuter_ = bvRaised;
   int bevelWidth_ = 1;

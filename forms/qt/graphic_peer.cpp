@@ -1,6 +1,7 @@
 #include "forms/qt/graphic_peer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -246,14 +247,25 @@ bool CoveredByGraphicChildren(const TWinControl* parent, const QRegion& area) {
 
 namespace {
 
+// Where host's shown children lie (empty for a hidden one), read once per paint: each painted
+// child is tested against every later one, and an array is quicker to go through than controls
+// scattered over the heap when a strip holds a hundred scale labels.
+std::vector<QRect> ShownPlaces(const TWinControl* host) {
+  std::vector<QRect> places(static_cast<std::size_t>(host->ControlCount()));
+  for (int i = 0; i < host->ControlCount(); ++i) {
+    const TControl* child = host->Controls(i);
+    if (child->Visible()) places[static_cast<std::size_t>(i)] = BoundsOf(child);
+  }
+  return places;
+}
+
 // Whether a later child that covers its rectangle lies over this part of host's child i: lamps
 // that overlap their neighbours by a pixel, and a scale label behind a meter, need not be drawn
 // there.
-bool HiddenByLater(const TWinControl* host, int i, const QRect& part) {
-  for (int j = i + 1; j < host->ControlCount(); ++j) {
-    const TControl* later = host->Controls(j);
-    if (!Holds(BoundsOf(later), part) || !later->Visible()) continue;
-    const GraphicPeer* peer = GraphicPeerOf(later);
+bool HiddenByLater(const TWinControl* host, const std::vector<QRect>& places, std::size_t i, const QRect& part) {
+  for (std::size_t j = i + 1; j < places.size(); ++j) {
+    if (!Holds(places[j], part)) continue;
+    const GraphicPeer* peer = GraphicPeerOf(host->Controls(static_cast<int>(j)));
     if (peer && peer->Opaque()) return true;
   }
   return false;
@@ -261,13 +273,13 @@ bool HiddenByLater(const TWinControl* host, int i, const QRect& part) {
 
 // Whether every rectangle of the area that meets host's child i lies under a later child. The
 // area's bounding rectangle is tried first: it settles the common case of one lamp.
-bool Hidden(const TWinControl* host, int i, const QRegion& region) {
-  const QRect place = BoundsOf(host->Controls(i));
-  if (HiddenByLater(host, i, Common(region.boundingRect(), place))) return true;
+bool Hidden(const TWinControl* host, const std::vector<QRect>& places, std::size_t i, const QRegion& region) {
+  const QRect& place = places[i];
+  if (HiddenByLater(host, places, i, Common(region.boundingRect(), place))) return true;
   if (region.rectCount() == 1) return false;
   for (const QRect& rect : region) {
     const QRect part = Common(rect, place);
-    if (!part.isEmpty() && !HiddenByLater(host, i, part)) return false;
+    if (!part.isEmpty() && !HiddenByLater(host, places, i, part)) return false;
   }
   return true;
 }
@@ -279,13 +291,17 @@ void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QReg
   // Set while the painter holds a clip left by a child instead of host's own.
   bool clipLeft = false;
   const QRect reach = region.boundingRect();
-  for (int i = 0; i < host->ControlCount(); ++i) {
-    const TControl* child = host->Controls(i);
+  const std::vector<QRect> places = ShownPlaces(host);
+  for (std::size_t i = 0; i < places.size(); ++i) {
     // Bounds first: most children of a meter lie outside the area of one lamp.
-    const QRect place = BoundsOf(child);
-    if (!Meet(place, reach) || !child->Visible() || !region.intersects(place)) continue;
-    GraphicPeer* peer = GraphicPeerOf(child);
-    if (!peer || Hidden(host, i, region)) continue;
+    const QRect& place = places[i];
+    if (!Meet(place, reach) || !region.intersects(place)) continue;
+    GraphicPeer* peer = GraphicPeerOf(host->Controls(static_cast<int>(i)));
+    if (!peer) continue;
+    // Asked of controls without children only: a panel of meters is seldom all under a later
+    // sibling, and the asking would go through every later sibling for each rectangle of the
+    // area; its children are asked in turn.
+    if (!peer->Container() && Hidden(host, places, i, region)) continue;
     if (clipLeft && peer->StaysInside()) {
       if (hostClip.isEmpty())
         painter.setClipping(false);

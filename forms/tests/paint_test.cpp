@@ -58,13 +58,6 @@ class TCountingShape : public TParentDrawnShape {
   int paints = 0;
 };
 
-// A panel drawn, with its children, by the panel it sits on.
-class TParentDrawnPanel : public TPanel {
- public:
-  using TPanel::TPanel;
-  bool DrawnByParent() const override { return true; }
-};
-
 class TFailingPanel : public TPanel {
  public:
   using TPanel::TPanel;
@@ -129,13 +122,14 @@ class PaintTest : public FormsTest {
     const auto* image = dynamic_cast<QImage*>(widget->window()->backingStore()->paintDevice());
     return image->copy(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()));
   }
-  // A lowered panel at (10, 10) in panel, drawn by it, holding a column of three lamps that
+  // A lowered panel at (10, 10) in parent, drawn by it, holding a column of three lamps that
   // overlap by a pixel.
-  TParentDrawnPanel* NewMeter(std::vector<TShape*>& lamps) {
-    auto* meter = new TParentDrawnPanel(form);
+  TPanel* NewMeter(std::vector<TShape*>& lamps, TPanel* parent = nullptr) {
+    auto* meter = new TPanel(form);
+    meter->SetDrawnByParent(true);
     meter->SetBounds(10, 10, 18, 30);
     meter->SetBevelOuter(bvLowered);
-    meter->SetParent(panel);
+    meter->SetParent(parent ? parent : panel);
     for (int i = 0; i < 3; ++i)
       lamps.push_back(NewShape<TParentDrawnShape>(meter, {1, 2 + 5 * i, 16, 8 + 5 * i}, clGray));
     return meter;
@@ -250,7 +244,7 @@ TEST_F(PaintTest, AShapeDrawnByItsParentGetsAWindowWhereTheParentCannotDrawIt) {
 
 TEST_F(PaintTest, APanelDrawnByItsParentDrawsItsChildrenInTheParentsWindow) {
   std::vector<TShape*> lamps;
-  TParentDrawnPanel* meter = NewMeter(lamps);
+  TPanel* meter = NewMeter(lamps);
   // The same column in a panel of its own, in a panel that cannot draw it.
   TPanel* other = NewPanel(120);
   auto* own = new TPanel(form);
@@ -319,7 +313,8 @@ TEST_F(PaintTest, AControlUnderMetersIsNotRedrawnForTheirLamps) {
   scale->SetParent(panel);
   std::vector<TShape*> lamps;
   NewMeter(lamps);  // at x 10..27
-  auto* second = new TParentDrawnPanel(form);
+  auto* second = new TPanel(form);
+  second->SetDrawnByParent(true);
   second->SetBounds(32, 10, 18, 30);
   second->SetBevelOuter(bvLowered);
   second->SetParent(panel);
@@ -416,9 +411,42 @@ TEST_F(PaintTest, RepaintsOfPartsOfAPanelDrawnByItsParentMatchAFullRepaint) {
   }
 }
 
+// A meter in a panel of a pair, both drawn by the panel under them, as in a mixer's strip: a
+// lamp's change repaints the lamp alone, in the one window, and the pair's guide line behind the
+// meter stays hidden there.
+TEST_F(PaintTest, PanelsDrawnByTheirParentsInTurnRepaintOnlyTheLampThatChanged) {
+  auto* pair = new TPanel(form);
+  pair->SetDrawnByParent(true);
+  pair->SetBounds(5, 5, 60, 60);
+  pair->SetParent(panel);
+  auto* guide = new TCountingShape(form);
+  guide->SetBounds(0, 22, 60, 3);
+  guide->SetParent(pair);
+  std::vector<TShape*> lamps;
+  NewMeter(lamps, pair);
+  ShowForm();
+  EXPECT_EQ(WidgetOf(pair), nullptr);
+
+  RepaintLog log(WidgetOf(panel));
+  const struct {
+    int lamp;
+    TColor color;
+  } changes[] = {{0, clLime}, {1, clRed}, {2, clLime}, {1, clGray}};
+  for (const auto& change : changes) {
+    log.painted = QRegion();
+    guide->paints = 0;
+    lamps[change.lamp]->Brush()->SetColor(change.color);
+    Application->ProcessMessages();
+    // The lamp at (16, 17 + 5 * lamp) in panel.
+    EXPECT_EQ(log.painted.boundingRect(), QRect(16, 17 + 5 * change.lamp, 15, 6)) << "lamp " << change.lamp;
+    EXPECT_EQ(guide->paints, 0) << "lamp " << change.lamp;
+    EXPECT_EQ(Shown(panel), Grab(panel)) << "lamp " << change.lamp;  // Grab paints everything again
+  }
+}
+
 TEST_F(PaintTest, TheMouseReachesAShapeInAPanelDrawnByItsParent) {
   std::vector<TShape*> lamps;
-  TParentDrawnPanel* meter = NewMeter(lamps);
+  TPanel* meter = NewMeter(lamps);
   std::vector<std::string> seen;
   lamps[0]->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int x, int y) {
     seen.push_back("lamp down " + std::to_string(x) + "," + std::to_string(y));

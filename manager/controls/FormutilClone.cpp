@@ -106,6 +106,7 @@ void CopyPanel(const TPanel& from, TPanel& to) {
   to.SetBevelInner(from.BevelInner());
   to.SetBevelOuter(from.BevelOuter());
   to.SetBevelWidth(from.BevelWidth());
+  to.SetDrawnByParent(from.DrawnByParent());
 }
 
 // The form library has no separate 3D look switch, so Ctl3D and ParentCtl3D have nothing to carry.

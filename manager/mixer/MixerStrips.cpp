@@ -68,6 +68,8 @@ void TStripBuilder::Scale(TPanel* strip, int left, int width, const TScaleLabels
 void TStripBuilder::BuildMeterStrip(TPanel* strip, const TMeterStripDesign& design) {
   for (int pair = 0; pair < kPairsPerCard; ++pair) {
     TPanel* pairPanel = Panel(strip, design.pairPanels[pair], kPairPitch * pair, 0, kPairPanelWidth, 185);
+    // Lamps and guide lines only: a meter frame repaints the strip's window once, not each pair's.
+    pairPanel->SetDrawnByParent(true);
     GuideLines(pairPanel, kMeterScale);
     for (int side = 0; side < 2; ++side) {
       const int channel = 2 * pair + side;

@@ -259,6 +259,7 @@ TEST_F(CloneTest, CopiesPropertiesAndHandlersWithoutFiringAnything) {
     meter->SetLevelMax(1000);
     meter->LevelMaxHold = 500;
     meter->SetLevel(800);
+    f->Add<TPanel>(s, "pair", 200, 8, 40, 40)->SetDrawnByParent(true);
   });
   fired.clear();  // the source fader's set-up at the end of the design phase
   CloneComponents(strip, dest, 0, 0);
@@ -297,6 +298,9 @@ TEST_F(CloneTest, CopiesPropertiesAndHandlersWithoutFiringAnything) {
   EXPECT_EQ(meterCopy->LevelMax(), 1000);
   EXPECT_EQ(meterCopy->LevelMaxHold, 500);
   EXPECT_EQ(meterCopy->Level(), 800);
+  auto* pairCopy = dynamic_cast<TPanel*>(dest->Controls(5));
+  ASSERT_NE(pairCopy, nullptr);
+  EXPECT_TRUE(pairCopy->DrawnByParent()) << "a copied meter pair would get a window of its own";
 
   // The copies call the same handlers, with themselves as sender.
   chkCopy->SetChecked(false);
