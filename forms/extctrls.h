@@ -26,8 +26,7 @@ class TPanel : public TWinControl {
 
   // A panel of controls that need no window (lamps, labels) may be drawn by its parent as they
   // are: it has no window of its own then, and changes in many such panels repaint together.
-  // Takes effect when the panel is next shown for the first time; not for a panel that will hold
-  // windowed controls.
+  // Set before the panel is first shown, and not for a panel that will hold windowed controls.
   bool DrawnByParent() const override { return drawnByParent_; }
   void SetDrawnByParent(bool drawn) { drawnByParent_ = drawn; }
 
