@@ -122,14 +122,19 @@ class PaintTest : public FormsTest {
     const auto* image = dynamic_cast<QImage*>(widget->window()->backingStore()->paintDevice());
     return image->copy(QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()));
   }
+  // A panel drawn, with its children, by the panel it sits on.
+  TPanel* NewDrawnPanel(TPanel* parent, TRect r) {
+    auto* p = new TPanel(form);
+    p->SetDrawnByParent(true);
+    p->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    p->SetParent(parent);
+    return p;
+  }
   // A lowered panel at (10, 10) in parent, drawn by it, holding a column of three lamps that
   // overlap by a pixel.
   TPanel* NewMeter(std::vector<TShape*>& lamps, TPanel* parent = nullptr) {
-    auto* meter = new TPanel(form);
-    meter->SetDrawnByParent(true);
-    meter->SetBounds(10, 10, 18, 30);
+    TPanel* meter = NewDrawnPanel(parent ? parent : panel, {10, 10, 28, 40});
     meter->SetBevelOuter(bvLowered);
-    meter->SetParent(parent ? parent : panel);
     for (int i = 0; i < 3; ++i)
       lamps.push_back(NewShape<TParentDrawnShape>(meter, {1, 2 + 5 * i, 16, 8 + 5 * i}, clGray));
     return meter;
@@ -313,11 +318,8 @@ TEST_F(PaintTest, AControlUnderMetersIsNotRedrawnForTheirLamps) {
   scale->SetParent(panel);
   std::vector<TShape*> lamps;
   NewMeter(lamps);  // at x 10..27
-  auto* second = new TPanel(form);
-  second->SetDrawnByParent(true);
-  second->SetBounds(32, 10, 18, 30);
+  TPanel* second = NewDrawnPanel(panel, {32, 10, 50, 40});
   second->SetBevelOuter(bvLowered);
-  second->SetParent(panel);
   TShape* other = NewShape<TParentDrawnShape>(second, {1, 2, 16, 8}, clGray);
   ShowForm();
   ASSERT_EQ(panel->Controls(0), scale);
@@ -415,10 +417,7 @@ TEST_F(PaintTest, RepaintsOfPartsOfAPanelDrawnByItsParentMatchAFullRepaint) {
 // lamp's change repaints the lamp alone, in the one window, and the pair's guide line behind the
 // meter stays hidden there.
 TEST_F(PaintTest, PanelsDrawnByTheirParentsInTurnRepaintOnlyTheLampThatChanged) {
-  auto* pair = new TPanel(form);
-  pair->SetDrawnByParent(true);
-  pair->SetBounds(5, 5, 60, 60);
-  pair->SetParent(panel);
+  TPanel* pair = NewDrawnPanel(panel, {5, 5, 65, 65});
   auto* guide = new TCountingShape(form);
   guide->SetBounds(0, 22, 60, 3);
   guide->SetParent(pair);
