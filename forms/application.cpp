@@ -12,14 +12,20 @@ namespace {
 TApplication theApplication;
 TScreen theScreen;
 
-// Dispatches one platform message if there is one; false when the queue is empty.
+// Dispatches one platform message if there is one; false when the queue is empty, after the
+// repaints that the messages before asked for.
 bool DispatchOnePlatformMessage() {
   MSG msg;
-  if (!PeekMessageA(&msg, true)) return false;
-  if (msg.message == WM_QUIT)
+  if (!PeekMessageA(&msg, true)) {
+    qt_bridge::FlushRepaints();
+    return false;
+  }
+  if (msg.message == WM_QUIT) {
     Application->Terminate();
-  else
+  } else {
+    const qt_bridge::DeferringRepaints deferring;
     DispatchMessageA(&msg);
+  }
   return true;
 }
 

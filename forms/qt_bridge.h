@@ -12,6 +12,18 @@ namespace qt_bridge {
 bool StartToolkit();
 // Handles the toolkit's pending events; with wait, first blocks until there is one.
 void ProcessToolkitEvents(bool wait);
+// Open while a platform message is handled: the repaints that controls ask for wait until
+// FlushRepaints, so that a window paints once after all the messages that changed it.
+class DeferringRepaints {
+ public:
+  DeferringRepaints();
+  ~DeferringRepaints();
+  DeferringRepaints(const DeferringRepaints&) = delete;
+  DeferringRepaints& operator=(const DeferringRepaints&) = delete;
+};
+// Makes the repaints that waited; for when the platform's message queue is empty. The toolkit
+// also makes them before its event loop waits, as for messages handled in a nested loop.
+void FlushRepaints();
 void ShowPopupMenu(TPopupMenu* menu, int x, int y);
 void ClosePopupMenu(const TPopupMenu* menu);
 bool PopupMenuOpen(const TPopupMenu* menu);

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "forms/qt/deferred_repaints.h"
 #include "forms/qt/qt_peer.h"
 #include "forms/qt/shared_paint.h"
 
@@ -153,7 +154,7 @@ void GraphicPeer::RepaintInHost(const QRect& area) {
     if (seen.isEmpty()) return;
     seen.translate(w->pos());
   }
-  host_->update(area);
+  if (!DeferRepaint(host_, area)) host_->update(area);
 }
 
 bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {

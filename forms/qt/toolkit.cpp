@@ -1,4 +1,5 @@
 // The Qt application object and how the platform's message queue joins Qt's event loop.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -54,11 +55,14 @@ QPalette ClassicPalette() {
 void DispatchPlatformMessages() {
   MSG msg;
   while (PeekMessageA(&msg, true)) {
-    if (msg.message == WM_QUIT)
+    if (msg.message == WM_QUIT) {
       Application->Terminate();
-    else
+    } else {
+      const qt_bridge::DeferringRepaints deferring;
       DispatchMessageA(&msg);
+    }
   }
+  qt_bridge::FlushRepaints();
 }
 
 }  // namespace
@@ -85,6 +89,9 @@ bool StartToolkit() {
   QApplication::setQuitOnLastWindowClosed(false);
   auto* notifier = new QSocketNotifier(MessageQueueWakeFd(), QSocketNotifier::Read, app);
   QObject::connect(notifier, &QSocketNotifier::activated, [] { DispatchPlatformMessages(); });
+  // Repaints that waited for a message handler that runs a loop of its own.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
+                   [] { FlushRepaints(); });
   QObject::connect(app, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
     Application->PeerActiveChanged(state == Qt::ApplicationActive);
   });

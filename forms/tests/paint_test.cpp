@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QBackingStore>
+#include <QEventLoop>
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "forms/simulate.h"
 #include "forms/stdctrls.h"
 #include "forms/tests/forms_fixture.h"
+#include "platform/user/user.h"
 
 namespace {
 
@@ -77,15 +80,18 @@ class UpdateRequestCount : public QObject {
   }
 };
 
-// The areas a widget is asked to repaint.
+// The areas a widget is asked to repaint, and in how many paints.
 class RepaintLog : public QObject {
  public:
   explicit RepaintLog(QWidget* widget) { widget->installEventFilter(this); }
   QRegion painted;
+  int paints = 0;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    if (event->type() != QEvent::Paint) return false;
+    painted += static_cast<QPaintEvent*>(event)->region();
+    ++paints;
     return false;
   }
 };
@@ -441,6 +447,43 @@ TEST_F(PaintTest, PanelsDrawnByTheirParentsInTurnRepaintOnlyTheLampThatChanged) 
     EXPECT_EQ(guide->paints, 0) << "lamp " << change.lamp;
     EXPECT_EQ(Shown(panel), Grab(panel)) << "lamp " << change.lamp;  // Grab paints everything again
   }
+}
+
+// Lamps changed by handlers of queued messages paint once, after the last of those messages, with
+// neighbouring lamps of a column joined; in a handler that waits in a loop of its own they paint
+// before it waits.
+TEST_F(PaintTest, LampsChangedByQueuedMessagesPaintOnceTheQueueIsEmpty) {
+  constexpr UINT kLight = WM_USER + 100;
+  constexpr UINT kLightAndWait = WM_USER + 101;
+  std::vector<TShape*> lamps;
+  NewMeter(lamps);
+  QRegion paintedBeforeWaitEnded;
+  RepaintLog* log = nullptr;
+  form->SetMessageHandler(kLight, [&](TMessage& m) { lamps[m.WParam]->Brush()->SetColor(clLime); });
+  form->SetMessageHandler(kLightAndWait, [&](TMessage& m) {
+    lamps[m.WParam]->Brush()->SetColor(clRed);
+    QEventLoop wait;
+    QTimer::singleShot(20, &wait, &QEventLoop::quit);
+    wait.exec();
+    paintedBeforeWaitEnded = log->painted;
+  });
+  ShowForm();
+  RepaintLog painted(WidgetOf(panel));
+  log = &painted;
+
+  PostMessageA(form->Handle(), kLight, 0, 0);
+  PostMessageA(form->Handle(), kLight, 1, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(painted.paints, 1);
+  // Lamps 0 and 1 at (11, 12) and (11, 17) in panel, 15 by 6, sharing a row of pixels.
+  EXPECT_EQ(painted.painted, QRegion(11, 12, 15, 11));
+  EXPECT_EQ(Shown(panel), Grab(panel));
+
+  painted.painted = QRegion();
+  PostMessageA(form->Handle(), kLightAndWait, 2, 0);
+  Application->ProcessMessages();
+  EXPECT_EQ(paintedBeforeWaitEnded, QRegion(11, 22, 15, 6));
+  EXPECT_EQ(Shown(panel), Grab(panel));
 }
 
 TEST_F(PaintTest, TheMouseReachesAShapeInAPanelDrawnByItsParent) {

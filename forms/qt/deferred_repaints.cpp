@@ -1,0 +1,70 @@
+#include "forms/qt/deferred_repaints.h"
+
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "forms/qt_bridge.h"
+
+namespace {
+
+struct WaitingRepaint {
+  QPointer<QWidget> widget;
+  std::vector<QRect> areas;
+};
+
+// The thread of the windows only.
+int deferringDepth = 0;
+std::vector<WaitingRepaint> waiting;
+
+// Rectangles of one column that touch or overlap (the lamps of a meter) join into one: the
+// region the widget repaints then holds a rectangle or two per meter, not one per lamp.
+QRegion JoinedColumns(std::vector<QRect>& areas) {
+  std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) {
+    return std::make_tuple(a.left(), a.right(), a.top()) < std::make_tuple(b.left(), b.right(), b.top());
+  });
+  QRegion region;
+  QRect column = areas.front();
+  for (std::size_t i = 1; i < areas.size(); ++i) {
+    const QRect& area = areas[i];
+    if (area.left() == column.left() && area.right() == column.right() && area.top() <= column.bottom() + 1) {
+      column.setBottom(std::max(column.bottom(), area.bottom()));
+      continue;
+    }
+    region += column;
+    column = area;
+  }
+  region += column;
+  return region;
+}
+
+}  // namespace
+
+bool DeferRepaint(QWidget* widget, const QRect& area) {
+  if (deferringDepth == 0) return false;
+  if (area.isEmpty()) return true;
+  auto it = std::find_if(waiting.begin(), waiting.end(), [&](const WaitingRepaint& w) { return w.widget == widget; });
+  if (it == waiting.end()) it = waiting.insert(waiting.end(), WaitingRepaint{widget, {}});
+  it->areas.push_back(area);
+  return true;
+}
+
+namespace qt_bridge {
+
+DeferringRepaints::DeferringRepaints() { ++deferringDepth; }
+
+DeferringRepaints::~DeferringRepaints() { --deferringDepth; }
+
+void FlushRepaints() {
+  // Repaints that a paint asks for go to the next flush.
+  std::vector<WaitingRepaint> due = std::exchange(waiting, {});
+  for (WaitingRepaint& repaint : due) {
+    if (repaint.widget) repaint.widget->repaint(JoinedColumns(repaint.areas));
+  }
+}
+
+}  // namespace qt_bridge
