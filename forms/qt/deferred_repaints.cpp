@@ -4,6 +4,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -62,8 +63,18 @@ DeferringRepaints::~DeferringRepaints() { --deferringDepth; }
 void FlushRepaints() {
   // Repaints that a paint asks for go to the next flush.
   std::vector<WaitingRepaint> due = std::exchange(waiting, {});
-  for (WaitingRepaint& repaint : due) {
-    if (repaint.widget) repaint.widget->repaint(JoinedColumns(repaint.areas));
+  for (auto it = due.begin(); it != due.end(); ++it) {
+    QWidget* widget = it->widget;
+    if (!widget) continue;
+    // A window paints all its marked widgets when one of them repaints at once, and brings them
+    // to the screen together: the others of a window are only marked.
+    const bool moreOfWindow = std::any_of(std::next(it), due.end(), [&](const WaitingRepaint& later) {
+      return later.widget && later.widget->window() == widget->window();
+    });
+    if (moreOfWindow)
+      widget->update(JoinedColumns(it->areas));
+    else
+      widget->repaint(JoinedColumns(it->areas));
   }
 }
 

@@ -450,18 +450,20 @@ TEST_F(PaintTest, PanelsDrawnByTheirParentsInTurnRepaintOnlyTheLampThatChanged) 
 }
 
 // Lamps changed by handlers of queued messages paint once, after the last of those messages, with
-// neighbouring lamps of a column joined; in a handler that waits in a loop of its own they paint
-// before it waits.
+// neighbouring lamps of a column joined, also in two widgets of one window; in a handler that
+// waits in a loop of its own they paint before it waits.
 TEST_F(PaintTest, LampsChangedByQueuedMessagesPaintOnceTheQueueIsEmpty) {
-  constexpr UINT kLight = WM_USER + 100;
+  constexpr UINT kLight = WM_USER + 100;  // wParam: lamp; lParam: 0 this meter, 1 the other's
   constexpr UINT kLightAndWait = WM_USER + 101;
-  std::vector<TShape*> lamps;
-  NewMeter(lamps);
-  QRegion paintedBeforeWaitEnded;
+  std::vector<TShape*> lamps[2];
+  NewMeter(lamps[0]);
+  TPanel* other = NewPanel(110);
+  NewMeter(lamps[1], other);
   RepaintLog* log = nullptr;
-  form->SetMessageHandler(kLight, [&](TMessage& m) { lamps[m.WParam]->Brush()->SetColor(clLime); });
+  QRegion paintedBeforeWaitEnded;
+  form->SetMessageHandler(kLight, [&](TMessage& m) { lamps[m.LParam][m.WParam]->Brush()->SetColor(clLime); });
   form->SetMessageHandler(kLightAndWait, [&](TMessage& m) {
-    lamps[m.WParam]->Brush()->SetColor(clRed);
+    lamps[0][m.WParam]->Brush()->SetColor(clRed);
     QEventLoop wait;
     QTimer::singleShot(20, &wait, &QEventLoop::quit);
     wait.exec();
@@ -469,15 +471,20 @@ TEST_F(PaintTest, LampsChangedByQueuedMessagesPaintOnceTheQueueIsEmpty) {
   });
   ShowForm();
   RepaintLog painted(WidgetOf(panel));
+  RepaintLog otherPainted(WidgetOf(other));
   log = &painted;
 
   PostMessageA(form->Handle(), kLight, 0, 0);
+  PostMessageA(form->Handle(), kLight, 2, 1);
   PostMessageA(form->Handle(), kLight, 1, 0);
   Application->ProcessMessages();
   EXPECT_EQ(painted.paints, 1);
-  // Lamps 0 and 1 at (11, 12) and (11, 17) in panel, 15 by 6, sharing a row of pixels.
+  EXPECT_EQ(otherPainted.paints, 1);
+  // Lamps 0 and 1 at (11, 12) and (11, 17) in their panel, 15 by 6, sharing a row of pixels.
   EXPECT_EQ(painted.painted, QRegion(11, 12, 15, 11));
+  EXPECT_EQ(otherPainted.painted, QRegion(11, 22, 15, 6));
   EXPECT_EQ(Shown(panel), Grab(panel));
+  EXPECT_EQ(Shown(other), Grab(other));
 
   painted.painted = QRegion();
   PostMessageA(form->Handle(), kLightAndWait, 2, 0);
