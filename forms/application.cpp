@@ -1,5 +1,6 @@
 #include <cerrno>
 
+#include "forms/dispatch.h"
 #include "forms/forms.h"
 #include "forms/guard.h"
 #include "forms/qt_bridge.h"
@@ -12,9 +13,9 @@ namespace {
 TApplication theApplication;
 TScreen theScreen;
 
-// Dispatches one platform message if there is one; false when the queue is empty, after the
-// repaints that the messages before asked for.
-bool DispatchOnePlatformMessage() {
+}  // namespace
+
+bool DispatchQueuedMessage() {
   MSG msg;
   if (!PeekMessageA(&msg, true)) {
     qt_bridge::FlushRepaints();
@@ -28,8 +29,6 @@ bool DispatchOnePlatformMessage() {
   }
   return true;
 }
-
-}  // namespace
 
 TApplication* Application = &theApplication;
 TScreen* Screen = &theScreen;
@@ -54,15 +53,15 @@ std::string TApplication::Title() const {
 
 void TApplication::HandleMessage() {
   Initialize();
-  if (!DispatchOnePlatformMessage()) qt_bridge::ProcessToolkitEvents(true);
+  if (!DispatchQueuedMessage()) qt_bridge::ProcessToolkitEvents(true);
 }
 
 void TApplication::ProcessMessages() {
   Initialize();
-  while (DispatchOnePlatformMessage()) {
+  while (DispatchQueuedMessage()) {
   }
   qt_bridge::ProcessToolkitEvents(false);
-  while (DispatchOnePlatformMessage()) {
+  while (DispatchQueuedMessage()) {
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 
+#include "forms/dispatch.h"
 #include "forms/display.h"
 #include "forms/forms.h"
 #include "forms/qt/classic_style.h"
@@ -51,20 +52,6 @@ QPalette ClassicPalette() {
   return p;
 }
 
-// Handles the platform messages queued while Qt waits, also in Qt's own modal loops.
-void DispatchPlatformMessages() {
-  MSG msg;
-  while (PeekMessageA(&msg, true)) {
-    if (msg.message == WM_QUIT) {
-      Application->Terminate();
-    } else {
-      const qt_bridge::DeferringRepaints deferring;
-      DispatchMessageA(&msg);
-    }
-  }
-  qt_bridge::FlushRepaints();
-}
-
 }  // namespace
 
 namespace qt_bridge {
@@ -88,7 +75,11 @@ bool StartToolkit() {
   QApplication::setFont(font);
   QApplication::setQuitOnLastWindowClosed(false);
   auto* notifier = new QSocketNotifier(MessageQueueWakeFd(), QSocketNotifier::Read, app);
-  QObject::connect(notifier, &QSocketNotifier::activated, [] { DispatchPlatformMessages(); });
+  // The platform messages queued while Qt waits, also in Qt's own modal loops.
+  QObject::connect(notifier, &QSocketNotifier::activated, [] {
+    while (DispatchQueuedMessage()) {
+    }
+  });
   // Repaints that waited for a message handler that runs a loop of its own.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                    [] { FlushRepaints(); });
