@@ -77,13 +77,16 @@ class OnDisplay : public testing::Test {
   std::optional<VirtualDisplay> display_;
 };
 
-// The uninstaller probes the display and lets go of it before the toolkit connects: the display
-// must take the toolkit right after its last client has left, every time.
+// A test's own look at the screen (xdotool) may be the display's last client: the display must
+// take the next one right after it has left, every time.
 TEST_F(OnDisplay, TheDisplayTakesEachClientRightAfterTheLastOneLeft) {
   setenv("DISPLAY", display_->Name().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   int refused = 0;
-  for (int probe = 0; probe < 500; ++probe) refused += MissingDisplay().has_value() ? 1 : 0;
+  for (int probe = 0; probe < 500; ++probe) {
+    refused += MissingDisplay().has_value() ? 1 : 0;
+    ReleaseDisplayProbe();
+  }
   EXPECT_EQ(refused, 0);
 }
 
