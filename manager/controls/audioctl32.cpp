@@ -11,6 +11,18 @@
 namespace {
 constexpr int kTrackWidth = 4;
 constexpr char kPositionRangeError[] = "Wert für Position liegt außerhalb von Min und Max";
+
+// Raises a flag for a scope, also one left by the range error.
+class RaisedWhileInScope {
+ public:
+  explicit RaisedWhileInScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RaisedWhileInScope() { flag_ = false; }
+  RaisedWhileInScope(const RaisedWhileInScope&) = delete;
+  RaisedWhileInScope& operator=(const RaisedWhileInScope&) = delete;
+
+ private:
+  bool& flag_;
+};
 }  // namespace
 
 TSlider::TSlider(TComponent* owner) : TPanel(owner) {
@@ -96,7 +108,10 @@ void TSlider::SetUp() {
   PlaceKnobHorizontally();
   if (knob_) knob_->SetParent(Parent());
   ComputeTravel();
-  ApplyRelative(RelativeOf(position_, min_, max_));
+  {
+    const RaisedWhileInScope settingUp(settingUp_);
+    ApplyRelative(RelativeOf(position_, min_, max_));
+  }
   PlaceGroove();
 }
 

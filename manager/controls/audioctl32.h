@@ -46,6 +46,9 @@ class TSlider : public TPanel {
   int Offset() const { return offset_; }
   TPanel* Knob() const { return knob_; }
   bool IsSetUp() const { return setUp_; }
+  // True while the set-up applies the position: the OnChange it raises shows a value, it is no
+  // change of the user's.
+  bool SettingUp() const { return settingUp_; }
 
   // Places the knob in the parent on first paint when the fader was made by program code, and
   // brings a moved fader's knob along.
@@ -84,6 +87,7 @@ class TSlider : public TPanel {
   bool dragging_ = false;
   int anchor_ = 0;
   bool setUp_ = false;
+  bool settingUp_ = false;
 };
 
 // One lamp: a rectangle with a black outline, filled with ColorOn while lit and ColorOff while

@@ -236,7 +236,9 @@ void TMixerWindow::CompleteShow(const std::function<void()>& readFaders) {
 
 void TMixerWindow::SliderChange(TObject* sender) {
   auto* fader = dynamic_cast<TSlider*>(sender);
-  if (!eventsOn || !fader) return;
+  // A copied fader is set up at its first paint, when it is scrolled into view: that shows the
+  // card's value and must neither write it back nor move the linked partner.
+  if (!eventsOn || !fader || fader->SettingUp()) return;
   eventsOn = false;
   if (fader->LinkCheck() && fader->LinkCheck()->Checked()) {
     ForEachSiblingSlider(fader, nullptr, [fader](TControl*, void*, TSlider* partner) {

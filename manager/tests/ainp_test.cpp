@@ -378,6 +378,11 @@ TEST_F(InputMixerTest, OnTheCardATonesPeaksLightTheMetersOfItsPairAlsoOnACopiedC
   EXPECT_EQ(Get("in-mute", 2, 1), MakeStereo(0x0000, 0xFFFF));
 }
 
+TEST_F(InputMixerTest, ScrollingTheCardsIntoViewLeavesEveryGainOnTheCard) {
+  Start(4);
+  ExpectScrollingThroughTheCardsWritesNothing("in-gain", 4, GainWord);
+}
+
 TEST_F(InputMixerTest, RendersOneCardAndFourCardsScrolled) {
   struct Case {
     int cards;

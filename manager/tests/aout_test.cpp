@@ -529,6 +529,11 @@ TEST_F(AoutTest, OnTheCardChangesElsewhereShowAndTheMonitoredInputLightsTheMeter
   EXPECT_TRUE(Until([&] { return OnRec(5)->Font()->Color() == clEngaged; }));
 }
 
+TEST_F(AoutTest, ScrollingTheCardsIntoViewLeavesEveryLevelOnTheCard) {
+  Start(4);
+  ExpectScrollingThroughTheCardsWritesNothing("out-level", 4, LevelWord);
+}
+
 TEST_F(AoutTest, RendersOneCardAndFourCardsWithMonitoringAndPunchIn) {
   struct Case {
     int cards;

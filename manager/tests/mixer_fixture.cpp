@@ -1,8 +1,10 @@
 #include "manager/tests/mixer_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "manager/driverlink/SliderWalkers.h"
+#include "manager/mixer/MixerValues.h"
 #include "manager/shell/about.h"
 #include "testsupport/wait.h"
 
@@ -34,6 +36,35 @@ void MixerMachineTest::CloseByUser() {
 DWORD MixerMachineTest::Get(const char* kind, int card, int pair) {
   return static_cast<DWORD>(std::strtoul(Tarnctl({"get", kind, std::to_string(card), mgrtest::PairArg(pair)}).c_str(),
                                          nullptr, 16));
+}
+
+void MixerMachineTest::ExpectScrollingThroughTheCardsWritesNothing(const char* kind, int cards,
+                                                                   WORD (*wordOf)(int position)) {
+  auto valueOf = [wordOf](int card, int pair) {
+    return MakeStereo(wordOf(40 + 8 * card + pair), wordOf(120 - 8 * card - pair));
+  };
+  for (int card = 1; card <= cards; ++card) {
+    for (int pair = 0; pair < kPairsPerCard; ++pair) {
+      char value[9];
+      std::snprintf(value, sizeof value, "%08X", static_cast<unsigned>(valueOf(card, pair)));
+      Tarnctl({"set", kind, std::to_string(card), mgrtest::PairArg(pair), value});
+    }
+  }
+  ASSERT_TRUE(box() != nullptr);
+  box()->SetChecked(true);
+  ASSERT_NE(window(), nullptr);
+  for (int card = 1; card <= cards; ++card) {
+    window()->ScrollBox->HorzScrollBar()->SetPosition(kCardStripWidth * (card - 1));
+    Application->ProcessMessages();
+  }
+  window()->ScrollBox->HorzScrollBar()->SetPosition(0);
+  Application->ProcessMessages();
+  for (int card = 1; card <= cards; ++card) {
+    for (int pair = 0; pair < kPairsPerCard; ++pair) {
+      EXPECT_EQ(Get(kind, card, pair), valueOf(card, pair)) << kind << " of card " << card << " pair " << pair;
+      EXPECT_EQ(Fader(8 * (card - 1) + 2 * pair + 2)->Position(), 120 - 8 * card - pair) << "card " << card;
+    }
+  }
 }
 
 TSlider* MixerMachineTest::Fader(int channel) const {

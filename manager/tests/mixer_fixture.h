@@ -32,6 +32,10 @@ class MixerMachineTest : public mgrtest::CardMachine {
   TSlider* Fader(int channel) const;
   TSpeedButton* MuteButton(int channel) const;
   TCheckBox* LinkBox(int pairOfAllCards) const;
+  // Gives every pair of every card a value of KIND (tarnctl's name) with words apart, from
+  // wordOf(position), opens the mixer, scrolls each card into view and back, and expects the card
+  // to hold every value as given: showing a card's strips writes nothing to it.
+  void ExpectScrollingThroughTheCardsWritesNothing(const char* kind, int cards, WORD (*wordOf)(int position));
   // Handles the window's messages until pred holds.
   static bool Until(const std::function<bool()>& pred, int ms = 3000);
 
