@@ -93,6 +93,11 @@ void TdlgCfg::SettingChanged() { btnApply->SetEnabled(true); }
 
 void TdlgCfg::FormShow(TObject*) {
   LoadFormPlacement(this, kPlacementKey, "", kPersistedTags, false);
+  // The page always edits a port, a command and a channel: a stored choice the lists do not have
+  // names none, and falls back to the first entry, which is then shown and stored.
+  for (TComboBox* list : {lstDevice, lstCommand, lstChannel}) {
+    if (list->ItemIndex() < 0) list->SetItemIndex(0);
+  }
   lstDeviceChange(lstDevice);
 }
 

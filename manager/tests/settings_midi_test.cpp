@@ -3,6 +3,7 @@
 // everything inside the two filter groups.
 #include <gtest/gtest.h>
 
+#include "forms/inifiles/Registry.h"
 #include "manager/tests/settings_fixture.h"
 
 namespace {
@@ -135,6 +136,34 @@ TEST_F(MidiPageTest, StreamOptimisingIsForOutputsOnly) {
   dialog_->lstDevice->UserSelect(mpOut1);
   dialog_->chkOptStream->SetChecked(true);
   EXPECT_EQ(Port(mpOut1).OptStream, -1);
+}
+
+TEST_F(MidiPageTest, AStoredChoiceTheListsDoNotHaveFallsBackToTheFirstEntryAndIsStoredSo) {
+  const std::string section = "Tarn 8 Midi Einstellungen Karte #1";
+  block.Records[0].Midi[mpOut1].OptStream = -1;
+  struct Case {
+    const char* what;
+    int device, command, channel;
+  } cases[] = {{"past the end", 9, 99, 99}, {"none", -1, -1, -1}, {"all ones", -1, 0x7FFFFFFF, 16}};
+  for (const auto& c : cases) {
+    TRegIniFile stored("software\\Veltra\\Tarn 8 Midi");
+    stored.WriteInteger(section, "lstDevice", c.device);
+    stored.WriteInteger(section, "lstCommand", c.command);
+    stored.WriteInteger(section, "lstChannel", c.channel);
+    Open();
+    EXPECT_EQ(dialog_->lstDevice->ItemIndex(), mpOut1) << c.what;
+    EXPECT_EQ(dialog_->lstCommand->ItemIndex(), 0) << c.what;
+    EXPECT_EQ(dialog_->lstChannel->ItemIndex(), 0) << c.what;
+    EXPECT_TRUE(dialog_->chkOptStream->Checked()) << c.what << ": Midi Out 1 optimises its stream";
+    EXPECT_TRUE(dialog_->chkOptStream->Enabled()) << c.what;
+    TCloseAction action = caHide;
+    dialog_->FormClose(dialog_, action);
+    for (const char* list : {"lstDevice", "lstCommand", "lstChannel"}) {
+      EXPECT_EQ(stored.ReadInteger(section, list, -7), 0) << c.what << ": " << list;
+    }
+    dialog_->Free();
+    dialog_ = nullptr;
+  }
 }
 
 TEST_F(MidiPageTest, TheFilterSwitchEnablesEverythingInsideBothGroupsAtAnyDepth) {
