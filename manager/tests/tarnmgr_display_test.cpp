@@ -11,6 +11,7 @@
 
 #include "manager/driverlink/ConfigChannel.h"
 #include "manager/tests/manager_on_display.h"
+#include "testsupport/child.h"
 #include "testsupport/installed_machine.h"
 #include "testsupport/processes.h"
 #include "testsupport/wait.h"
@@ -125,6 +126,41 @@ TEST_F(ManagerOnDisplay, TerminationEndsItCleanly) {
   manager.Signal(SIGTERM);
   EXPECT_EQ(manager.Wait(10s), 0);
   EXPECT_TRUE(testsupport::WaitFor([&] { return !TrayIconCentre().has_value(); }, 5s)) << "icon left behind";
+}
+
+// --root chooses the machine over TARN_ROOT, here a machine where nothing is installed.
+TEST_F(ManagerOnDisplay, TheRootOptionChoosesTheMachineItRunsOn) {
+  const std::filesystem::path empty = machine_.root().path() / "elsewhere";
+  std::filesystem::create_directory(empty);
+  std::vector<std::string> env = Env();
+  env.push_back("TARN_ROOT=" + empty.string());
+  testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {"--root", machine_.root().path().string()}, env);
+  WaitForTrayIcon();
+  manager.Signal(SIGTERM);
+  EXPECT_EQ(manager.Wait(10s), 0);
+}
+
+TEST(ManagerCommandLine, HelpShowsTheUsageAndWhatItDoesNotTakeIsRefused) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--help"}, 0, "usage: tarnmgr [--root DIR]", ""},
+      {{"-h"}, 0, "usage: tarnmgr [--root DIR]", ""},
+      {{"--verbose"}, 2, "", "tarnmgr: unknown argument \"--verbose\"\nusage: tarnmgr [--root DIR]"},
+      {{"--root"}, 2, "", "tarnmgr: --root needs a folder\nusage:"},
+      {{"--root", "/nonexistent/tarn"}, 2, "", "/nonexistent/tarn"},
+  };
+  for (const auto& c : cases) {
+    const testsupport::ChildResult r = testsupport::RunProgram("tarnmgr", c.args);
+    const std::string args = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(r.exitCode, c.exitCode) << args;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << args << ": " << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << args << ": " << r.err;
+    if (c.exitCode != 0) EXPECT_EQ(r.out, "") << args;
+  }
 }
 
 TEST_F(ManagerOnDisplay, RemovingTheSecondCardAnnouncesItInRecordZeroAndEndsTheManager) {
