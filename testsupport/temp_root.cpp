@@ -13,6 +13,9 @@ TempMachineRoot::TempMachineRoot() {
   if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("cannot create a temporary root");
   path_ = tmpl;
   setenv("TARN_ROOT", path_.c_str(), 1);
+  // The card services of a test never join the desktop's audio server; a test that wants one
+  // starts its own (PrivateAudioServer).
+  setenv("JACK_DEFAULT_SERVER", "tarn-test-no-server", 1);
   machine::SetRoot(path_);
 }
 

@@ -280,6 +280,10 @@ std::int32_t CardClient::Snapshot(proto::SnapshotReply& out) {
   return Call(proto::Op::Snapshot, nullptr, 0, &out, sizeof out);
 }
 
+std::int32_t CardClient::AudioStatus(proto::AudioStatusReply& out) {
+  return Call(proto::Op::AudioStatus, nullptr, 0, &out, sizeof out);
+}
+
 std::int32_t CardClient::GetValue(int card, int pair, proto::ValueKind kind, std::uint32_t& value) {
   proto::ValueRequest request{static_cast<std::uint8_t>(card), static_cast<std::uint8_t>(pair),
                               kind, 0, 0};

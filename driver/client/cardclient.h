@@ -75,6 +75,7 @@ class CardClient {
   std::int32_t ResetPlay(std::uint32_t handle);
 
   std::int32_t Snapshot(proto::SnapshotReply& out);
+  std::int32_t AudioStatus(proto::AudioStatusReply& out);
   std::int32_t GetValue(int card, int pair, proto::ValueKind kind, std::uint32_t& value);
   std::int32_t SetValue(int card, int pair, proto::ValueKind kind, std::uint32_t value);
   // A file the service cannot play is refused with kBadSource and the reason in *reason.

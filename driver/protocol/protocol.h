@@ -49,6 +49,7 @@ enum class Op : std::uint16_t {
   ReadMeters,   // ReadMetersRequest -> ReadMetersReply: the meter read of many handles at once
   Play,         // PlayRequest -> PlayReply: PCM samples for an output handle opened for audio
   ResetPlay,    // HandleRequest -> StatusReply: what the handle queued and has not played is dropped
+  AudioStatus,  // (empty) -> AudioStatusReply: the cards on the desktop's audio server
   Reply = 0x8000,   // service -> client, answers the request with the same seq
   Notify = 0x8001,  // service -> client, NotifyFrame, seq 0
 };
@@ -402,5 +403,23 @@ struct SnapshotReply {
 };
 static_assert(sizeof(SnapshotReply) == 52 + 8 + 16 * 596);
 static_assert(sizeof(SnapshotReply) <= kMaxPayload);
+
+// Whether the cards are clients of an audio server, and how they are doing there.
+inline constexpr std::size_t kAudioConnectionsMax = 8192;
+struct AudioStatusReply {
+  std::int32_t status;
+  std::uint8_t use;        // 0 auto, 1 jack (required), 2 none: hardware.ini [Audio] Server
+  std::uint8_t connected;  // 0: the cards play their simulated sources
+  std::uint8_t pad[2];
+  std::uint32_t rate;      // Hz, while connected
+  std::uint32_t period;    // frames per cycle, while connected
+  std::uint64_t xruns;     // counted since the service started
+  std::uint64_t worstCycleNs;  // the cards' longest processing of one cycle
+  char server[64];         // the server's name, zero-terminated
+  char connections[kAudioConnectionsMax];  // "client:port <- peer:port" lines, zero-terminated
+};
+static_assert(sizeof(AudioStatusReply) == 96 + kAudioConnectionsMax);
+static_assert(offsetof(AudioStatusReply, xruns) == 16);
+static_assert(sizeof(AudioStatusReply) <= kMaxPayload);
 
 }  // namespace tarn::proto

@@ -8,15 +8,6 @@
 namespace tarn::service {
 namespace {
 
-float InputGain(std::uint16_t word, std::uint16_t mute) {
-  return proto::Muted(mute) ? 0.0f : static_cast<float>(DbToGain(proto::InputGainDb(word)));
-}
-
-float OutputGain(std::uint16_t word, std::uint16_t mute) {
-  const auto db = proto::OutputLevelDb(word);
-  return proto::Muted(mute) || !db ? 0.0f : static_cast<float>(DbToGain(*db));
-}
-
 void ScaleAndClip(float* samples, int count, float gain) {
   for (int i = 0; i < count; ++i) samples[i] = std::clamp(samples[i] * gain, -1.0f, 1.0f);
 }
@@ -32,6 +23,15 @@ std::uint32_t ToScale(float peak) {
 }
 
 }  // namespace
+
+float InputGain(std::uint16_t word, std::uint16_t mute) {
+  return proto::Muted(mute) ? 0.0f : static_cast<float>(DbToGain(proto::InputGainDb(word)));
+}
+
+float OutputGain(std::uint16_t word, std::uint16_t mute) {
+  const auto db = proto::OutputLevelDb(word);
+  return proto::Muted(mute) || !db ? 0.0f : static_cast<float>(DbToGain(*db));
+}
 
 std::uint32_t PairState::stateBits() const {
   return (recording() ? proto::kStateRecording : 0) | (punch ? proto::kStatePunchIn : 0);

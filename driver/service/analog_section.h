@@ -19,6 +19,10 @@ namespace tarn::service {
 
 using Peaks = std::array<std::uint32_t, 2>;
 
+// The linear factor of one side's gain or level word with its mute word; 0 when muted.
+float InputGain(std::uint16_t word, std::uint16_t mute);
+float OutputGain(std::uint16_t word, std::uint16_t mute);
+
 struct PairState {
   explicit PairState(std::uint32_t seed) : inSource(seed), outSource(seed + 1) {}
   MixerValues mixer;

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "driver/service/mixer_store.h"
 
@@ -85,6 +87,7 @@ CardService::CardService(const HardwareConfig& hw, std::ostream& errors)
       driverState_(hw.driverState),
       presentMask_((1u << hw.cards) - 1),
       analog_(hw, errors),
+      live_(hw.audioServer, errors),
       config_(LoadConfigBlock(errors)),
       epoch_(std::chrono::steady_clock::now()),
       errors_(errors) {
@@ -121,8 +124,12 @@ bool CardService::PairValid(int card, int pair) const {
 std::vector<std::uint8_t> CardService::Handle(ClientId client, const proto::Frame& request) {
   clients_.insert(client);
   if (request.header.version != proto::kVersion) return Status(proto::kBadVersion);
-  return Dispatch(client, static_cast<proto::Op>(request.header.op), request.payload);
+  Reply reply = Dispatch(client, static_cast<proto::Op>(request.header.op), request.payload);
+  live_.Publish(analog_, presentMask_);
+  return reply;
 }
+
+bool CardService::ConnectLive(std::string* why) { return live_.Connect(analog_, presentMask_, why); }
 
 namespace {
 
@@ -151,6 +158,7 @@ CardService::Reply CardService::Dispatch(ClientId client, proto::Op op,
     case Op::Message:
       return With<proto::MessageRequest>(payload, [&](auto& r) { return OnMessage(client, r); });
     case Op::Snapshot: return empty ? OnSnapshot() : Status(proto::kBadRequest);
+    case Op::AudioStatus: return empty ? OnAudioStatus() : Status(proto::kBadRequest);
     case Op::GetValue:
       return With<proto::ValueRequest>(payload, [&](auto& r) { return OnGetValue(r); });
     case Op::SetValue:
@@ -285,6 +293,12 @@ void CardService::ClientGone(ClientId client) {
     if (it->second.client == client) CloseHandle(it);
     it = next;
   }
+  live_.Publish(analog_, presentMask_);
+}
+
+Peaks CardService::MeterPeaks(proto::Direction direction, int card, int pair, std::uint64_t from, std::uint64_t now) {
+  if (auto live = live_.TakePeaks(direction, card, pair)) return *live;
+  return analog_.Measure(direction, card, pair, from, now);
 }
 
 CardService::MeterPoint& CardService::Point(proto::Direction direction, int card, int pair) {
@@ -300,7 +314,7 @@ void CardService::CatchUpMeters(int card) {
       MeterPoint& point = meters_[d][card][p];
       if (point.active > 0 && point.advancedTo < now) {
         const std::uint64_t from = std::max(point.advancedTo, now - std::min(now, kMaxMeterBacklog));
-        const Peaks peaks = analog_.Measure(static_cast<proto::Direction>(d), card, p, from, now);
+        const Peaks peaks = MeterPeaks(static_cast<proto::Direction>(d), card, p, from, now);
         for (auto& [id, h] : handles_) {
           if (!h.metering || h.direction != d || h.card != card || h.pair != p) continue;
           h.peaks[0] = std::max(h.peaks[0], peaks[0]);
@@ -538,8 +552,13 @@ CardService::Reply CardService::OnSnapshot() {
       out.punch = s.punch;
       out.audioIn = static_cast<std::uint8_t>(s.audioIn);
       out.audioOut = static_cast<std::uint8_t>(s.audioOut);
-      const Peaks in = analog_.Measure(proto::kIn, c, p, from, now);
-      const Peaks outPeaks = analog_.Measure(proto::kOut, c, p, from, now);
+      // On the server the last cycle is the look; the simulation renders the last moments.
+      auto look = [&](proto::Direction d) {
+        const auto live = live_.LastPeaks(d, c, p);
+        return live ? *live : analog_.Measure(d, c, p, from, now);
+      };
+      const Peaks in = look(proto::kIn);
+      const Peaks outPeaks = look(proto::kOut);
       std::copy(in.begin(), in.end(), out.inPeak);
       std::copy(outPeaks.begin(), outPeaks.end(), out.outPeak);
       out.inSource = s.inSource.spec();
@@ -548,6 +567,25 @@ CardService::Reply CardService::OnSnapshot() {
     }
   }
   return Bytes(reply);
+}
+
+CardService::Reply CardService::OnAudioStatus() {
+  const LiveAudio::Status live = live_.Describe();
+  auto reply = std::make_unique<proto::AudioStatusReply>();
+  reply->use = static_cast<std::uint8_t>(live_.use());
+  reply->connected = live.connected ? 1 : 0;
+  reply->rate = live.rate;
+  reply->period = live.period;
+  reply->xruns = live.xruns;
+  reply->worstCycleNs = live.worstCycleNs;
+  std::snprintf(reply->server, sizeof reply->server, "%s", live.server.c_str());
+  std::string lines;
+  for (const std::string& line : live.connections) {
+    if (lines.size() + line.size() + 1 >= sizeof reply->connections) break;
+    lines += line + "\n";
+  }
+  std::snprintf(reply->connections, sizeof reply->connections, "%s", lines.c_str());
+  return Bytes(*reply);
 }
 
 void CardService::SaveMixer() {

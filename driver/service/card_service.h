@@ -14,6 +14,7 @@
 #include "driver/service/config_store.h"
 #include "driver/service/faults.h"
 #include "driver/service/hardware.h"
+#include "driver/service/live_cards.h"
 #include "driver/service/notifications.h"
 
 namespace tarn::service {
@@ -28,6 +29,13 @@ class CardService {
   std::vector<std::uint8_t> Handle(ClientId client, const proto::Frame& request);
   // Closes what the client left open and forgets its records.
   void ClientGone(ClientId client);
+
+  // The cards on the desktop's audio server, as hardware.ini allows: connects and publishes the
+  // cards' state; false (the reason in *why) when they stay on their simulated sources.
+  bool ConnectLive(std::string* why);
+  // The server went away: the cards fall back to their simulated sources.
+  void DisconnectLive() { live_.Disconnect(); }
+  LiveCards& live() { return live_; }
 
   bool stopRequested() const { return stopRequested_; }
   // Mixer values changed since the last save.
@@ -64,6 +72,9 @@ class CardService {
   // The handle's played samples from now on are dropped.
   void StopPlaying(std::uint32_t id, OpenHandle& handle);
   Reply OnSnapshot();
+  Reply OnAudioStatus();
+  // The peaks of a pair's frames [from, now): the live cycle's when the card is on the server.
+  Peaks MeterPeaks(proto::Direction direction, int card, int pair, std::uint64_t from, std::uint64_t now);
   Reply OnGetValue(const proto::ValueRequest& request);
   Reply OnSetValue(const proto::ValueRequest& request);
   Reply OnSetSource(const proto::SourceRequest& request);
@@ -94,6 +105,7 @@ class CardService {
   std::int32_t cardStates_[proto::kMaxCards];
   std::uint32_t presentMask_;
   AnalogSection analog_;
+  LiveCards live_;
   ConfigBlock config_;
   std::int32_t onTheFly_[2];  // GigaSampler granularity and latency in effect
   bool removalPrepared_ = false;

@@ -47,6 +47,18 @@ void ReadSource(std::ostream& errors, const std::string& key, proto::SourceSpec*
   }
 }
 
+void ReadAudioServer(std::ostream& errors, AudioServerUse* use) {
+  const std::string text = Read("Audio", "Server");
+  if (text.empty() || text == "auto") return;
+  if (text == "jack") {
+    *use = AudioServerUse::Jack;
+  } else if (text == "none") {
+    *use = AudioServerUse::None;
+  } else {
+    errors << "hardware.ini: [Audio] Server=" << text << " is not auto, jack or none; using auto\n";
+  }
+}
+
 }  // namespace
 
 HardwareConfig LoadHardware(std::ostream& errors) {
@@ -73,6 +85,7 @@ HardwareConfig LoadHardware(std::ostream& errors) {
       ReadSource(errors, PairKey(c, "Out", p), &hw.outSources[c][p]);
     }
   }
+  ReadAudioServer(errors, &hw.audioServer);
   if (const char* env = std::getenv(kIdleEnv); env && *env) {
     long long ms = 0;
     if (proto::ParseInt(env, ms) && ms > 0 && ms <= 86400000) {

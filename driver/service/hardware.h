@@ -3,6 +3,7 @@
 //   [Hardware]  Cards=1..4, DriverState=CODE, Card1State..Card4State=CODE,
 //               Card1Devnode..Card4Devnode=VALUE, ForeignDevice=0|1|2, IdleSeconds=N
 //   [Sources]   Card1In1-2=tone 1000 -6, Card1Out1-2=silence, ... (default program)
+//   [Audio]     Server=auto|jack|none
 //
 // A bad or missing value is reported on the error stream and replaced by its default.
 #pragma once
@@ -13,6 +14,10 @@
 
 namespace tarn::service {
 
+// Whether the cards are clients of the desktop's audio server: auto uses one that runs (never
+// starting one) and falls back to the simulation without it; jack requires one; none never looks.
+enum class AudioServerUse { Auto, Jack, None };
+
 struct HardwareConfig {
   int cards = 2;
   std::int32_t driverState = 1;
@@ -22,6 +27,7 @@ struct HardwareConfig {
   int idleMs = 120000;  // the service ends after this long without clients
   proto::SourceSpec inSources[proto::kMaxCards][proto::kPairsPerCard]{};
   proto::SourceSpec outSources[proto::kMaxCards][proto::kPairsPerCard]{};
+  AudioServerUse audioServer = AudioServerUse::Auto;
 };
 
 inline constexpr const char* kHardwareFile = "hardware.ini";  // in the machine root

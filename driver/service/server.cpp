@@ -19,6 +19,8 @@ constexpr auto kSaveDelay = std::chrono::milliseconds(500);
 // Out of descriptors, the waiting connection stays queued and the listening socket readable;
 // taking it is tried again after this pause instead of at once.
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(250);
+// Without a server the cards look for one this often, so that one started later is found.
+constexpr auto kAudioLookInterval = std::chrono::seconds(2);
 
 bool PeerIsSameUser(int fd) {
   ucred cred{};
@@ -62,6 +64,7 @@ int Server::PollTimeoutMs() const {
   if (connections_.empty()) due.push_back(idleSince_ + idle_);
   if (saveScheduled_) due.push_back(saveDue_);
   if (!Accepting()) due.push_back(acceptResumes_);
+  if (audioLookDue_) due.push_back(*audioLookDue_);
   if (due.empty()) return -1;
   const auto left = *std::min_element(due.begin(), due.end()) - Clock::now();
   return static_cast<int>(std::max<long long>(
@@ -71,6 +74,23 @@ int Server::PollTimeoutMs() const {
 bool Server::HandleSessionMessages() {
   ProcessPendingMessages();
   return !endOfSession_;
+}
+
+void Server::AudioServerLost() {
+  if (!service_.live().TakeLost()) return;
+  service_.DisconnectLive();
+  std::cerr << "card service: the audio server has gone; the cards play their simulated sources\n";
+  audioLookDue_ = Clock::now() + kAudioLookInterval;
+}
+
+void Server::LookForAudioServer() {
+  std::string why;
+  if (service_.ConnectLive(&why)) {
+    std::cerr << "card service: the cards are on the audio server \"" << LiveAudio::ServerName() << "\"\n";
+    audioLookDue_.reset();
+  } else {
+    audioLookDue_ = Clock::now() + kAudioLookInterval;
+  }
 }
 
 bool Server::Accepting() const { return Clock::now() >= acceptResumes_; }
@@ -84,12 +104,16 @@ bool Server::ClaimLost() {
 }
 
 void Server::Run() {
-  constexpr std::size_t kFirstConnection = 4;
+  constexpr std::size_t kFirstConnection = 5;
+  if (service_.live().use() == AudioServerUse::Auto && !service_.live().Connected()) {
+    audioLookDue_ = Clock::now() + kAudioLookInterval;
+  }
   for (;;) {
     std::vector<pollfd> fds{{Accepting() ? claim_->listenFd() : -1, POLLIN, 0},
                             {MessageQueueWakeFd(), POLLIN, 0},
                             {signalFd_, POLLIN, 0},
-                            {claim_->watchFd(), POLLIN, 0}};
+                            {claim_->watchFd(), POLLIN, 0},
+                            {service_.live().LostFd(), POLLIN, 0}};
     std::vector<ClientId> ids;
     for (auto& [id, c] : connections_) {
       fds.push_back({c->fd, static_cast<short>(POLLIN | (c->out.empty() ? 0 : POLLOUT)), 0});
@@ -100,6 +124,8 @@ void Server::Run() {
     if (fds[2].fd >= 0 && fds[2].revents) return;
     if (fds[3].revents && ClaimLost()) return;
     if (fds[1].revents && !HandleSessionMessages()) return;
+    if (fds[4].revents) AudioServerLost();
+    if (audioLookDue_ && Clock::now() >= *audioLookDue_) LookForAudioServer();
     if (fds[0].revents & POLLIN) Accept();
     for (std::size_t i = 0; i < ids.size(); ++i) {
       auto it = connections_.find(ids[i]);

@@ -1,12 +1,14 @@
 // The card service's event loop: the listening socket, its clients, the session's messages, the
 // termination signals and the watch on its socket, all on one thread. It sleeps in poll until one
 // of them has something; the only deadlines are the idle end, the deferred save of the mixer
-// values, and, while the process is out of descriptors, the next try to take a connection.
+// values, while the process is out of descriptors, the next try to take a connection, and, while
+// the cards may use an audio server that does not run, the next look for one.
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "driver/protocol/framing.h"
@@ -44,6 +46,9 @@ class Server {
   bool Accepting() const;
   bool ClaimLost();
   bool HandleSessionMessages();
+  // The audio server went away, or the time to look for one again has come.
+  void AudioServerLost();
+  void LookForAudioServer();
 
   CardService& service_;
   std::unique_ptr<ServiceClaim> claim_;
@@ -56,6 +61,7 @@ class Server {
   Clock::time_point acceptResumes_;  // later than now while out of descriptors
   Clock::time_point saveDue_;
   bool saveScheduled_ = false;
+  std::optional<Clock::time_point> audioLookDue_;
   bool endOfSession_ = false;
   std::uintptr_t window_ = 0;
 };

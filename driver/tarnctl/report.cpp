@@ -1,5 +1,8 @@
 // tarnctl status and tarnctl config show.
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "driver/protocol/levels.h"
 #include "driver/protocol/source_text.h"
@@ -84,7 +87,48 @@ void PairJson(JsonWriter& j, int pair, const proto::PairSnapshot& s) {
   j.EndObject();
 }
 
-void PrintStatusJson(const proto::SnapshotReply& s) {
+constexpr const char* kServerUse[] = {"auto", "jack", "none"};
+
+const char* ServerUse(const proto::AudioStatusReply& a) { return a.use < 3 ? kServerUse[a.use] : "?"; }
+
+std::vector<std::string> ConnectionLines(const proto::AudioStatusReply& a) {
+  std::vector<std::string> lines;
+  std::string text(a.connections, strnlen(a.connections, sizeof a.connections));
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+void AudioJson(JsonWriter& j, const proto::AudioStatusReply& a) {
+  j.BeginObject("audio")
+      .Value("server_use", ServerUse(a))
+      .Value("server", std::string(a.server, strnlen(a.server, sizeof a.server)))
+      .Value("connected", a.connected != 0)
+      .Value("rate", static_cast<long long>(a.rate))
+      .Value("period", static_cast<long long>(a.period))
+      .Value("xruns", static_cast<long long>(a.xruns))
+      .Value("longest_cycle_us", static_cast<long long>(a.worstCycleNs / 1000));
+  j.BeginArray("connections");
+  for (const std::string& line : ConnectionLines(a)) j.Value(nullptr, line);
+  j.EndArray().EndObject();
+}
+
+void PrintAudioText(const proto::AudioStatusReply& a) {
+  const std::string server(a.server, strnlen(a.server, sizeof a.server));
+  if (!a.connected) {
+    std::cout << "audio server: none in use (Server=" << ServerUse(a) << "), the cards play their simulated sources\n";
+    return;
+  }
+  std::cout << "audio server: \"" << server << "\" (Server=" << ServerUse(a) << "), " << a.rate << " Hz, "
+            << a.period << " frames per cycle, " << a.xruns << " xrun(s), longest cycle "
+            << a.worstCycleNs / 1000 << " us\n";
+  for (const std::string& line : ConnectionLines(a)) std::cout << "  " << line << "\n";
+}
+
+void PrintStatusJson(const proto::SnapshotReply& s, const proto::AudioStatusReply& audio) {
   JsonWriter j;
   j.BeginObject().Value("driver_state", static_cast<long long>(s.hardware.driverState));
   j.BeginArray("card_states");
@@ -101,15 +145,18 @@ void PrintStatusJson(const proto::SnapshotReply& s) {
     for (int p = 0; p < proto::kPairsPerCard; ++p) PairJson(j, p, s.pairs[c][p]);
     j.EndArray().EndObject();
   }
-  j.EndArray().EndObject();
+  j.EndArray();
+  AudioJson(j, audio);
+  j.EndObject();
   std::cout << j.text() << "\n";
 }
 
-void PrintStatusText(const proto::SnapshotReply& s) {
+void PrintStatusText(const proto::SnapshotReply& s, const proto::AudioStatusReply& audio) {
   std::cout << "driver state " << s.hardware.driverState << ", card states";
   for (int c = 0; c < proto::kMaxCards; ++c) std::cout << " " << s.hardware.cardStates[c];
   std::cout << "\n" << s.hardware.numCards << " card(s), " << s.clients << " client(s)"
             << (s.removalPrepared ? ", removal prepared" : "") << "\n";
+  PrintAudioText(audio);
   for (std::uint32_t c = 0; c < s.hardware.numCards; ++c) {
     const bool present = s.hardware.presentMask & (1u << c);
     std::cout << "card " << c + 1 << (present ? "" : " (removed)") << ", devnode "
@@ -169,10 +216,12 @@ int RunStatus(Session& session, const Args& args) {
   if (!args.empty()) throw UsageError("status takes no arguments");
   proto::SnapshotReply snapshot{};
   Session::Check(session.client().Snapshot(snapshot), "status");
+  auto audio = std::make_unique<proto::AudioStatusReply>();
+  Session::Check(session.client().AudioStatus(*audio), "status");
   if (session.json()) {
-    PrintStatusJson(snapshot);
+    PrintStatusJson(snapshot, *audio);
   } else {
-    PrintStatusText(snapshot);
+    PrintStatusText(snapshot, *audio);
   }
   return 0;
 }

@@ -82,6 +82,23 @@ int TerminationSignals() {
   return signalfd(-1, &set, SFD_CLOEXEC);
 }
 
+// On a server the cards play real audio; auto falls back to the simulation without one (and the
+// event loop keeps looking), jack makes a missing server an error.
+bool ConnectAudioServer(tarn::service::CardService& service, tarn::service::AudioServerUse use) {
+  using tarn::service::AudioServerUse;
+  using tarn::service::LiveAudio;
+  if (use == AudioServerUse::None) return true;
+  std::string why;
+  if (service.ConnectLive(&why)) {
+    std::cerr << "card service: the cards are on the audio server \"" << LiveAudio::ServerName() << "\"\n";
+    return true;
+  }
+  if (use == AudioServerUse::Auto) return true;
+  std::cerr << "card service: hardware.ini requires an audio server ([Audio] Server=jack), but " << why
+            << " (server \"" << LiveAudio::ServerName() << "\")\n";
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +131,10 @@ int main(int argc, char** argv) {
   tarn::service::CardService service(hardware, std::cerr);
   tarn::service::Server server(service, std::move(claim), signalFd, hardware.idleMs);
   if (readyFd >= 0) LeaveStarterOutput();
+  if (!ConnectAudioServer(service, hardware.audioServer)) {
+    Report(readyFd, 1);
+    return 1;
+  }
   Report(readyFd, 0);
   server.Run();
   return 0;
