@@ -15,6 +15,7 @@
 #include "manager/shell/MixerBox.h"
 #include "manager/tests/mixer_fixture.h"
 #include "platform/files/machine.h"
+#include "testsupport/audio_server.h"
 
 namespace {
 
@@ -376,6 +377,22 @@ TEST_F(InputMixerTest, OnTheCardATonesPeaksLightTheMetersOfItsPairAlsoOnACopiedC
   Application->ProcessMessages();
   SimulateClick(MuteButton(12), 5, 5);
   EXPECT_EQ(Get("in-mute", 2, 1), MakeStereo(0x0000, 0xFFFF));
+}
+
+// On the desktop's audio server the meters show what enters the card's ports, and only that.
+TEST_F(InputMixerTest, OnALiveCardAToneAtItsInputPortsLightsTheMetersOfThatPair) {
+  if (!testsupport::PrivateAudioServer::Available()) GTEST_SKIP() << "jackd is needed";
+  testsupport::PrivateAudioServer server;
+  ASSERT_TRUE(server.Start());
+  Start(1);
+  ASSERT_NE(Open(), nullptr);
+  testsupport::ToneProbe probe(1000, -6);
+  ASSERT_TRUE(probe.PlayInto("Tarn 8 Midi Karte 1:in_1", "Tarn 8 Midi Karte 1:in_2"));
+  for (int channel : {1, 2}) {
+    EXPECT_TRUE(Until([&] { return Meter(channel)->Level() >= 16000; })) << channel;
+    EXPECT_LE(Meter(channel)->Level(), 16422) << channel;
+  }
+  for (int channel : {3, 8}) EXPECT_EQ(Meter(channel)->Level(), 0) << channel << ": its ports bring nothing";
 }
 
 TEST_F(InputMixerTest, ScrollingTheCardsIntoViewLeavesEveryGainOnTheCard) {
