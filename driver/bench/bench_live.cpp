@@ -1,0 +1,143 @@
+// The cards on an audio server: the chain's processing time per cycle, and, on a private jackd with
+// the dummy back end at 48 kHz and 256 frames, the server's xruns with four cards metered against
+// the same server without them over as long, side by side, with the card service's processor time.
+#include <benchmark/benchmark.h>
+#include <jack/jack.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "driver/client/cardclient.h"
+#include "driver/service/live_dsp.h"
+#include "driver/tests/service_install.h"
+#include "platform/files/machine.h"
+#include "testsupport/audio_server.h"
+#include "testsupport/temp_root.h"
+
+namespace {
+
+using namespace tarn;
+using namespace std::chrono_literals;
+
+constexpr int kPeriod = 256;
+constexpr int kRate = 48000;
+constexpr double kPeriodUs = 1e6 * kPeriod / kRate;
+
+// One card's cycle with every input at a gain, every output monitoring an input and playing a
+// tone beside it: the most a cycle does.
+void BM_LiveCardCycle(benchmark::State& state) {
+  service::LiveCardDsp dsp;
+  const service::SignalSource tone = [] {
+    service::SignalSource s(1);
+    s.Set(service::MakeSource(proto::kTone, 440, -12), nullptr);
+    return s;
+  }();
+  for (int p = 0; p < proto::kPairsPerCard; ++p) {
+    dsp.pairs[p].inGain[0] = dsp.pairs[p].inGain[1] = 0.7f;
+    dsp.pairs[p].monitored = p;
+    dsp.pairs[p].outSource = &tone;
+  }
+  std::vector<float> buffers(2 * service::LiveCardDsp::kChannels * kPeriod, 0.25f);
+  std::array<const float*, service::LiveCardDsp::kChannels> in{};
+  std::array<float*, service::LiveCardDsp::kChannels> out{};
+  for (int c = 0; c < service::LiveCardDsp::kChannels; ++c) {
+    in[c] = &buffers[c * kPeriod];
+    out[c] = &buffers[(service::LiveCardDsp::kChannels + c) * kPeriod];
+  }
+  std::uint64_t frame = 0;
+  for (auto _ : state) {
+    dsp.Process(in, out, kPeriod, frame);
+    frame += kPeriod;
+    benchmark::DoNotOptimize(buffers.data());
+  }
+  for (auto& p : dsp.pairs) p.outSource = nullptr;  // the tone is not the chain's to free
+  state.counters["period_us"] = kPeriodUs;
+}
+BENCHMARK(BM_LiveCardCycle)->Unit(benchmark::kMicrosecond);
+
+// Counts the server's xruns from a client of its own.
+class XrunWatch {
+ public:
+  XrunWatch() {
+    jack_status_t status{};
+    client_ = jack_client_open("tarn-bench-watch", JackNoStartServer, &status);
+    if (!client_) return;
+    jack_set_xrun_callback(client_, Count, &xruns_);
+    jack_activate(client_);
+  }
+  ~XrunWatch() {
+    if (client_) jack_client_close(client_);
+  }
+  bool Open() const { return client_ != nullptr; }
+  int Xruns() const { return xruns_.load(); }
+
+ private:
+  static int Count(void* xruns) {
+    static_cast<std::atomic<int>*>(xruns)->fetch_add(1);
+    return 0;
+  }
+
+  jack_client_t* client_ = nullptr;
+  std::atomic<int> xruns_{0};
+};
+
+void BM_ServerXrunsWithAndWithoutFourCards(benchmark::State& state) {
+  const auto window = std::chrono::seconds(state.range(0));
+  testsupport::TempMachineRoot root;
+  testsupport::PrivateAudioServer server(kRate, kPeriod);
+  if (!testsupport::PrivateAudioServer::Available() || !server.Start()) return state.SkipWithError("no jackd");
+  std::ofstream(machine::Root() / "hardware.ini") << "[Hardware]\nCards=4\n[Audio]\nServer=jack\n";
+  test::InstallCardService();
+  XrunWatch watch;
+  if (!watch.Open()) return state.SkipWithError("cannot watch the server");
+  for (auto _ : state) {
+    int before = watch.Xruns();
+    std::this_thread::sleep_for(window);
+    state.counters["xruns_without_cards"] = watch.Xruns() - before;
+
+    auto client = cardclient::CardClient::Connect();
+    if (!client) return state.SkipWithError("no card service");
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> meters;
+    for (int c = 0; c < 4; ++c) {
+      for (int p = 0; p < 4; ++p) {
+        for (const auto d : {proto::kIn, proto::kOut}) {
+          std::uint32_t handle = 0;
+          client->Open(d, c, p, proto::kControl, handle);
+          client->Message(handle, d == proto::kIn ? proto::DM_IN_METER_START : proto::DM_OUT_METER_START, 0, nullptr,
+                          nullptr, nullptr);
+          meters.emplace_back(handle, d == proto::kIn ? proto::DM_IN_METER_READ : proto::DM_OUT_METER_READ);
+        }
+      }
+    }
+    const std::uint32_t pid = client->servicePid();
+    const double cpuStart = test::ProcessCpuSeconds(pid);
+    before = watch.Xruns();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto next = start; next - start < window;) {  // both mixers poll every 100 ms
+      next += 100ms;
+      std::this_thread::sleep_until(next);
+      for (const auto& [handle, read] : meters) {
+        std::uint32_t peaks[2];
+        client->Message(handle, read, 0, nullptr, peaks, nullptr);
+      }
+    }
+    state.counters["xruns_with_cards"] = watch.Xruns() - before;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["service_cpu_pct"] = 100.0 * (test::ProcessCpuSeconds(pid) - cpuStart) / wall;
+    auto audio = std::make_unique<proto::AudioStatusReply>();
+    if (client->AudioStatus(*audio) == proto::kOk) {
+      state.counters["longest_cycle_pct_of_period"] = 100.0 * (audio->worstCycleNs / 1000.0) / kPeriodUs;
+    }
+    client->Stop();
+  }
+}
+BENCHMARK(BM_ServerXrunsWithAndWithoutFourCards)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
