@@ -11,6 +11,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "testsupport/wait.h"
 
@@ -119,6 +120,17 @@ int ToneProbe::Process(jack_nframes_t nframes, void* arg) {
     l[i] = r[i] = amplitude * static_cast<float>(std::sin(self->phase_));
     self->phase_ = std::fmod(self->phase_ + self->step_, 2 * std::numbers::pi);
   }
+  const auto* left = static_cast<const float*>(jack_port_get_buffer(self->rec_[0], nframes));
+  for (jack_nframes_t i = 0; i < nframes; ++i) {
+    ++self->sinceCrossing_;
+    if (self->lastLeft_ <= 0 && left[i] > 0) {
+      const std::size_t n = self->intervalCount_.load(std::memory_order_relaxed);
+      self->intervals_[n % kIntervals].store(self->sinceCrossing_, std::memory_order_relaxed);
+      self->intervalCount_.store(n + 1, std::memory_order_release);
+      self->sinceCrossing_ = 0;
+    }
+    self->lastLeft_ = left[i];
+  }
   for (int side = 0; side < 2; ++side) {
     const auto* in = static_cast<const float*>(jack_port_get_buffer(self->rec_[side], nframes));
     float peak = 0;
@@ -128,6 +140,7 @@ int ToneProbe::Process(jack_nframes_t nframes, void* arg) {
     while (peak > seen && !self->peaks_[side].compare_exchange_weak(seen, peak)) {
     }
   }
+  self->playedTo_.store(jack_last_frame_time(self->client_) + nframes);
   self->cycles_.fetch_add(1);
   return 0;
 }
@@ -147,15 +160,27 @@ bool ToneProbe::WaitCycles(std::uint64_t count, std::chrono::milliseconds timeou
   return WaitFor([&] { return cycles_.load() >= until; }, timeout);
 }
 
-std::optional<std::array<float, 2>> ToneProbe::RecordedPeaks(int cycles) {
+std::optional<ToneProbe::Recording> ToneProbe::Record(int cycles) {
   constexpr auto kDeadline = std::chrono::seconds(10);
   // The cycle running during the change may still carry the old state, and a change reaches
   // the recording one cycle later when the card runs after the probe.
   if (!WaitCycles(3, kDeadline)) return std::nullopt;
   peaks_[0] = 0.0f;
   peaks_[1] = 0.0f;
+  const std::size_t first = intervalCount_.load(std::memory_order_acquire);
   if (!WaitCycles(static_cast<std::uint64_t>(cycles), kDeadline)) return std::nullopt;
-  return std::array<float, 2>{peaks_[0].load(), peaks_[1].load()};
+  const std::size_t last = intervalCount_.load(std::memory_order_acquire);
+  // The median: a cycle lost on a busy machine breaks a period or two, not the pitch.
+  std::vector<std::uint32_t> intervals;
+  for (std::size_t i = first + 1; i < last && intervals.size() < kIntervals; ++i) {
+    intervals.push_back(intervals_[i % kIntervals].load(std::memory_order_relaxed));
+  }
+  double hz = 0;
+  if (!intervals.empty()) {
+    std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+    hz = jack_get_sample_rate(client_) / static_cast<double>(intervals[intervals.size() / 2]);
+  }
+  return Recording{{peaks_[0].load(), peaks_[1].load()}, hz};
 }
 
 double ToneProbe::Db(float peak) { return peak > 0 ? 20 * std::log10(peak) : -200; }

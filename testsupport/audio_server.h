@@ -54,12 +54,22 @@ class ToneProbe {
   bool PlayInto(const std::string& left, const std::string& right);
   bool RecordFrom(const std::string& left, const std::string& right);
   void SetPlaying(bool on) { playing_ = on; }
-  // The largest absolute sample of each input over `cycles` whole cycles that begin after a
-  // few cycles have passed (so that a change made before the call is in force); nothing when the
-  // server does not run them within the deadline.
-  std::optional<std::array<float, 2>> RecordedPeaks(int cycles = 20);
+  // What the inputs received over `cycles` whole cycles that begin after a few cycles have passed
+  // (so that a change made before the call is in force); nothing when the server does not run them
+  // within the deadline.
+  struct Recording {
+    std::array<float, 2> peaks;  // the largest absolute sample of each input
+    double hz;                   // the left input's pitch, from the median distance of its rising zero crossings
+  };
+  std::optional<Recording> Record(int cycles = 20);
+  std::optional<std::array<float, 2>> RecordedPeaks(int cycles = 20) {
+    const auto r = Record(cycles);
+    return r ? std::optional(r->peaks) : std::nullopt;
+  }
 
   static double Db(float peak);
+  // The server's frame clock at the end of the last cycle the probe ran.
+  std::uint64_t Frames() const { return playedTo_.load(); }
 
  private:
   static int Process(jack_nframes_t nframes, void* arg);
@@ -74,6 +84,14 @@ class ToneProbe {
   std::atomic<bool> playing_{true};
   std::array<std::atomic<float>, 2> peaks_{};
   std::atomic<std::uint64_t> cycles_{0};
+  std::atomic<std::uint64_t> playedTo_{0};
+  // Frames between rising zero crossings of the left input, as they come.
+  static constexpr std::size_t kIntervals = 4096;
+  std::array<std::atomic<std::uint32_t>, kIntervals> intervals_{};
+  std::atomic<std::size_t> intervalCount_{0};
+  // The process thread's own.
+  float lastLeft_ = 0;
+  std::uint32_t sinceCrossing_ = 0;
 };
 
 }  // namespace testsupport

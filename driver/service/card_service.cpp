@@ -424,6 +424,7 @@ CardService::Reply CardService::OnPlay(ClientId client, const proto::PlayRequest
   }
   OpenHandle& h = it->second;
   if (!CardPresent(h.card)) return Bytes(proto::PlayReply{proto::kMmNoDriver, 0});
+  if (auto live = live_.Play(h.card, h.pair, r)) return Bytes(*live);
   const std::uint64_t now = Now();
   PlayedStream& played = analog_.pair(h.card, h.pair).played;
   played.Forget(now - std::min(now, kMaxMeterBacklog));
@@ -433,6 +434,7 @@ CardService::Reply CardService::OnPlay(ClientId client, const proto::PlayRequest
 }
 
 void CardService::StopPlaying(std::uint32_t id, OpenHandle& handle) {
+  live_.StopStream(id);
   CatchUpMeters(handle.card);
   const std::uint64_t now = Now();
   analog_.pair(handle.card, handle.pair).played.Drop(id, now);

@@ -27,7 +27,11 @@ struct LiveAudio::CardClient {
   std::array<jack_port_t*, kChannels> out{};
   LiveCardDsp dsp;
   RetiredSources retired;
-  std::uint64_t frame = 0;  // the process thread's own
+  // The server's frame time is 32 bits wide; the card's line runs on for longer than a day.
+  std::uint64_t wraps = 0;
+  jack_nframes_t lastFrameTime = 0;
+  // Published to the cycle by pointer; freed only with the client, once no cycle runs.
+  std::array<std::unique_ptr<LiveTimeline>, proto::kPairsPerCard> timelines;
 
   CardClient() = default;
   CardClient(const CardClient&) = delete;
@@ -49,9 +53,17 @@ struct LiveAudio::CardClient {
       in[c] = static_cast<const float*>(jack_port_get_buffer(self->in[c], nframes));
       out[c] = static_cast<float*>(jack_port_get_buffer(self->out[c], nframes));
     }
-    self->dsp.Process(in, out, static_cast<int>(nframes), self->frame);
-    self->frame += nframes;
+    // The server's own frame clock: a cycle this client missed (an xrun) leaves a gap in it
+    // instead of shifting the card's time line against the server's.
+    self->dsp.Process(in, out, static_cast<int>(nframes), self->FrameTime());
     return 0;
+  }
+
+  std::uint64_t FrameTime() {
+    const jack_nframes_t now = jack_last_frame_time(client);
+    if (now < lastFrameTime) wraps += std::uint64_t{1} << 32;
+    lastFrameTime = now;
+    return wraps + now;
   }
 
   static int Xrun(void* arg) {
@@ -142,6 +154,35 @@ bool LiveAudio::TakeLost() {
 LiveCardDsp* LiveAudio::Card(int card) {
   if (!connected_ || card < 0 || card >= proto::kMaxCards || !cards_[card]) return nullptr;
   return &cards_[card]->dsp;
+}
+
+LiveTimeline* LiveAudio::Timeline(int card, int pair) {
+  if (!Card(card) || pair < 0 || pair >= proto::kPairsPerCard) return nullptr;
+  CardClient& c = *cards_[card];
+  auto& timeline = c.timelines[pair];
+  if (!timeline) {
+    // The longest queue a stream may hold, with room for the cycles around it.
+    constexpr double kSeconds = 6.0;
+    std::size_t frames = 1;
+    while (frames < static_cast<std::size_t>(kSeconds * Rate())) frames <<= 1;
+    timeline = std::make_unique<LiveTimeline>(frames);
+    c.dsp.pairs[pair].streams.store(timeline.get(), std::memory_order_release);
+  }
+  return timeline.get();
+}
+
+std::uint32_t LiveAudio::Rate() const {
+  for (const auto& c : cards_) {
+    if (c) return jack_get_sample_rate(c->client);
+  }
+  return 0;
+}
+
+std::uint64_t LiveAudio::SafetyFrames() const {
+  for (const auto& c : cards_) {
+    if (c) return 2ull * jack_get_buffer_size(c->client);
+  }
+  return 0;
 }
 
 void LiveAudio::SetSource(int card, int pair, proto::Direction direction, std::unique_ptr<const SignalSource> source) {

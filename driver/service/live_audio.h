@@ -35,6 +35,13 @@ class LiveAudio {
 
   // The card's chain while connected, else null.
   LiveCardDsp* Card(int card);
+  // The timeline of what programs play on an output pair, made on first use; null when the card
+  // is not connected.
+  LiveTimeline* Timeline(int card, int pair);
+  // The server's rate while connected.
+  std::uint32_t Rate() const;
+  // How far ahead of a cycle's position the service may lay samples: two periods.
+  std::uint64_t SafetyFrames() const;
   // Publishes what replaces an input pair's ports or plays on an output pair (null: nothing);
   // the source replaced is freed once no cycle can read it.
   void SetSource(int card, int pair, proto::Direction direction, std::unique_ptr<const SignalSource> source);

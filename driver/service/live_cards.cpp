@@ -21,6 +21,7 @@ bool LiveCards::Connect(const AnalogSection& analog, unsigned presentMask, std::
     if (why) *why = "hardware.ini says Server=none";
     return false;
   }
+  streams_.Clear();
   if (!audio_.Connect(presentMask, why)) return false;
   // A new client plays the ports until told otherwise.
   for (auto& direction : published_) {

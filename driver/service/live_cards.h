@@ -10,6 +10,7 @@
 #include "driver/service/analog_section.h"
 #include "driver/service/hardware.h"
 #include "driver/service/live_audio.h"
+#include "driver/service/live_streams.h"
 
 namespace tarn::service {
 
@@ -22,8 +23,11 @@ class LiveCards {
   // Connects the present cards and publishes their state; false (the reason in *why) without a
   // server or when the machine uses none.
   bool Connect(const AnalogSection& analog, unsigned presentMask, std::string* why);
-  // The server has gone: the cards fall back to their simulated sources.
-  void Disconnect() { audio_.Disconnect(); }
+  // The server has gone: the cards fall back to their simulated sources, and the streams end.
+  void Disconnect() {
+    streams_.Clear();
+    audio_.Disconnect();
+  }
   int LostFd() const { return audio_.LostFd(); }
   bool TakeLost() { return audio_.TakeLost(); }
 
@@ -36,11 +40,18 @@ class LiveCards {
 
   LiveAudio::Status Describe() const { return audio_.Describe(); }
 
+  // A block of a stream on a live output pair; nothing when the card is not on the server.
+  std::optional<proto::PlayReply> Play(int card, int pair, const proto::PlayRequest& request) {
+    return streams_.Play(card, pair, request);
+  }
+  void StopStream(std::uint32_t handle) { streams_.Drop(handle); }
+
  private:
   void PublishSource(int card, int pair, proto::Direction direction, const SignalSource& source);
 
   AudioServerUse use_;
   LiveAudio audio_;
+  LiveStreams streams_{audio_};
   // What each pair's cycle plays now, to publish a source only when it changed.
   proto::SourceSpec published_[2][proto::kMaxCards][proto::kPairsPerCard]{};
 };

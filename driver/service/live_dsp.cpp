@@ -56,6 +56,7 @@ void LiveCardDsp::Process(const std::array<const float*, kChannels>& in, const s
   const auto ns = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin).count());
   if (ns > worstNs_.load(std::memory_order_relaxed)) worstNs_.store(ns, std::memory_order_relaxed);
+  position_.store(frame + static_cast<std::uint64_t>(nframes), std::memory_order_release);
   cycles_.fetch_add(1);
 }
 
@@ -86,6 +87,7 @@ void LiveCardDsp::ProcessChunk(const std::array<const float*, kChannels>& in,
       std::fill_n(l, count, 0.0f);
       std::fill_n(r, count, 0.0f);
     }
+    if (LiveTimeline* streams = params.streams.load(std::memory_order_acquire)) streams->MixInto(frame, count, l, r);
     const int monitored = params.monitored.load(std::memory_order_relaxed);
     if (monitored >= 0 && monitored < proto::kPairsPerCard) {
       const float* inL = inputs_[2 * monitored].data();
@@ -112,6 +114,42 @@ void LiveCardDsp::RaiseCyclePeaks(proto::Direction direction, int pair, const fl
 std::array<std::uint32_t, 2> LiveCardDsp::LastPeaks(proto::Direction direction, int pair) const {
   return {lastPeaks_[direction][pair][0].load(std::memory_order_relaxed),
           lastPeaks_[direction][pair][1].load(std::memory_order_relaxed)};
+}
+
+LiveTimeline::LiveTimeline(std::size_t frames)
+    : mask_(frames - 1), samples_(std::make_unique<std::atomic<float>[]>(2 * frames)) {}
+
+void LiveTimeline::Add(std::uint64_t at, const float* interleaved, std::size_t frames, float scale) {
+  for (std::size_t i = 0; i < frames; ++i) {
+    const std::size_t slot = 2 * ((at + i) & mask_);
+    for (int side = 0; side < 2; ++side) {
+      std::atomic<float>& sample = samples_[slot + side];
+      sample.store(sample.load(std::memory_order_relaxed) + scale * interleaved[2 * i + side],
+                   std::memory_order_relaxed);
+    }
+  }
+}
+
+void LiveTimeline::MixInto(std::uint64_t at, int count, float* l, float* r) {
+  // Frames of cycles that never ran would sound when the line comes round again.
+  if (mixedAny_ && at > mixedTo_) {
+    const std::uint64_t missed = std::min<std::uint64_t>(at - mixedTo_, mask_ + 1);
+    for (std::uint64_t f = 0; f < missed; ++f) {
+      const std::size_t slot = 2 * ((mixedTo_ + f) & mask_);
+      samples_[slot].store(0.0f, std::memory_order_relaxed);
+      samples_[slot + 1].store(0.0f, std::memory_order_relaxed);
+    }
+  }
+  mixedAny_ = true;
+  mixedTo_ = at + static_cast<std::uint64_t>(count);
+  // The service keeps off these frames now, so a plain load and store will do.
+  for (int i = 0; i < count; ++i) {
+    const std::size_t slot = 2 * ((at + static_cast<std::uint64_t>(i)) & mask_);
+    l[i] += samples_[slot].load(std::memory_order_relaxed);
+    r[i] += samples_[slot + 1].load(std::memory_order_relaxed);
+    samples_[slot].store(0.0f, std::memory_order_relaxed);
+    samples_[slot + 1].store(0.0f, std::memory_order_relaxed);
+  }
 }
 
 void RetiredSources::Retire(std::unique_ptr<const SignalSource> source, std::uint64_t cyclesAtRetirement) {

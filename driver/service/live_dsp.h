@@ -18,6 +18,30 @@
 
 namespace tarn::service {
 
+// What programs play on an output pair, laid on the card's frame line ahead of the cycle: the
+// service adds a stream's samples at the frames where they are to sound (and takes back those of
+// a stream that stops), the cycle mixes the frames it plays and clears them behind it. The
+// service only touches frames the cycle has not reached (LiveCardDsp::kSafetyFrames ahead of
+// its position), the cycle only those it plays, so that neither waits for the other.
+class LiveTimeline {
+ public:
+  // Holds frames of the line from the cycle's position on; a power of two.
+  explicit LiveTimeline(std::size_t frames);
+
+  std::size_t Frames() const { return mask_ + 1; }
+  // Adds scale times the interleaved stereo samples from frame `at` on.
+  void Add(std::uint64_t at, const float* interleaved, std::size_t frames, float scale);
+  // Real-time safe: adds frames [at, at + count) to l and r and clears them.
+  void MixInto(std::uint64_t at, int count, float* l, float* r);
+
+ private:
+  std::size_t mask_;
+  std::unique_ptr<std::atomic<float>[]> samples_;  // interleaved stereo
+  // The frame after the last one mixed (the cycle's own): frames of missed cycles are cleared.
+  std::uint64_t mixedTo_ = 0;
+  bool mixedAny_ = false;
+};
+
 // What one stereo pair of the card does now, written by the service thread.
 struct LivePairParams {
   // Linear factors, 0 when muted.
@@ -29,6 +53,8 @@ struct LivePairParams {
   std::atomic<const SignalSource*> inSource{nullptr};
   // Plays on the output pair beside the monitored input; null: nothing.
   std::atomic<const SignalSource*> outSource{nullptr};
+  // The streams programs play on the output pair; null until the first.
+  std::atomic<LiveTimeline*> streams{nullptr};
 };
 
 // The largest absolute sample of each side since the last take, on the 0..32767 scale.
@@ -42,13 +68,16 @@ class LiveCardDsp {
  public:
   static constexpr int kChannels = 2 * proto::kPairsPerCard;
   static constexpr int kChunk = 1024;
+  // How far ahead of the cycle's position the service may write a timeline: the cycle running
+  // now and the next, at the largest period a server gives.
+  static constexpr std::uint64_t kSafetyFrames = 2 * 8192;
 
   LiveCardDsp();
 
   std::array<LivePairParams, proto::kPairsPerCard> pairs;
 
-  // One cycle: nframes of the input ports into the output ports; frame is the card's sample
-  // index of the first (it drives the sources). Real-time safe.
+  // One cycle: nframes of the input ports into the output ports; frame is the server's frame
+  // time of the first (it places the streams and drives the sources). Real-time safe.
   void Process(const std::array<const float*, kChannels>& in, const std::array<float*, kChannels>& out,
                int nframes, std::uint64_t frame);
 
@@ -60,6 +89,8 @@ class LiveCardDsp {
   std::array<std::uint32_t, 2> LastPeaks(proto::Direction direction, int pair) const;
   // Cycles that have ended.
   std::uint64_t Cycles() const { return cycles_.load(std::memory_order_acquire); }
+  // The frame after the last one played: the card's clock on the server.
+  std::uint64_t Position() const { return position_.load(std::memory_order_acquire); }
   // The longest processing of a cycle so far, in nanoseconds, measured in the cycle.
   std::uint64_t WorstCycleNs() const { return worstNs_.load(std::memory_order_relaxed); }
 
@@ -77,6 +108,7 @@ class LiveCardDsp {
   float cyclePeaks_[2][proto::kPairsPerCard][2]{};
   std::atomic<std::uint32_t> lastPeaks_[2][proto::kPairsPerCard][2]{};
   std::atomic<std::uint64_t> cycles_{0};
+  std::atomic<std::uint64_t> position_{0};
   std::atomic<std::uint64_t> worstNs_{0};
 };
 

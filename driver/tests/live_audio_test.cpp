@@ -159,6 +159,53 @@ TEST_F(LiveAudioTest, ASourceSetForAPairReplacesWhatItsPortsBring) {
   EXPECT_NEAR(db[0], kToneDb, 0.1) << "program material stands for the ports again";
 }
 
+// A program's stream at 22,050 Hz is heard on the output pair at its own pitch, level and length.
+TEST_F(LiveAudioTest, AStreamAtItsOwnRateIsHeardAtItsPitchForItsLength) {
+  ASSERT_NO_FATAL_FAILURE(StartCard());
+  ASSERT_NO_FATAL_FAILURE(WireProbe());
+  Set(proto::kRoute, 0xFFFF0000);  // the tone at the inputs is not heard
+  std::uint32_t handle = 0;
+  ASSERT_EQ(client_->Open(proto::kOut, 0, 0, proto::kAudio, handle), proto::kOk);
+  constexpr std::uint32_t kRate = 22050;
+  constexpr double kHz = 450;  // 45 whole periods in each block
+  auto request = std::make_unique<proto::PlayRequest>();
+  request->handle = handle;
+  request->rate = kRate;
+  request->frames = 2205;  // 100 ms, a whole number of periods of the tone
+  for (std::uint32_t i = 0; i < request->frames; ++i) {
+    const auto sample = static_cast<std::int16_t>(std::lround(16422 * std::sin(2 * M_PI * kHz * i / kRate)));
+    request->samples[2 * i] = request->samples[2 * i + 1] = sample;
+  }
+  std::uint32_t doneInMs = 0;
+  // On the server's clock (which a busy machine slows): the stream starts two periods after the
+  // cycle the first block found, and the last answer counts from the cycle it found.
+  auto played = [&](auto&& play) {
+    const std::uint64_t before = probe_->Frames();
+    play();
+    return std::pair{before, probe_->Frames()};
+  };
+  const auto [firstBefore, firstAfter] = played([&] { ASSERT_EQ(client_->Play(*request, doneInMs), proto::kOk); });
+  for (int block = 1; block < 19; ++block) ASSERT_EQ(client_->Play(*request, doneInMs), proto::kOk) << block;
+  const auto [lastBefore, lastAfter] = played([&] { ASSERT_EQ(client_->Play(*request, doneInMs), proto::kOk); });
+  constexpr double kFramesPerMs = 48.0, kPeriod = 256, kAhead = 2 * kPeriod, kTwoSeconds = 96000;
+  const double earliest = (firstBefore + kAhead - kPeriod + kTwoSeconds - lastAfter) / kFramesPerMs;
+  const double latest = (firstAfter + kAhead + kPeriod + kTwoSeconds - lastBefore + kPeriod) / kFramesPerMs;
+  EXPECT_GE(doneInMs, earliest - 5) << "the resampler holds back a few frames at most";
+  EXPECT_LE(doneInMs, latest);
+
+  const auto heard = probe_->Record(150);  // 0.8 s
+  ASSERT_TRUE(heard.has_value());
+  EXPECT_NEAR(ToneProbe::Db(heard->peaks[0]), kToneDb, 0.2);
+  EXPECT_NEAR(heard->hz, kHz, 3) << "played at its own pitch";
+  EXPECT_TRUE(testsupport::WaitFor([&] { return probe_->RecordedPeaks(5).value_or(std::array{1.0f, 1.0f})[0] == 0; },
+                                   std::chrono::milliseconds(doneInMs + 2000)))
+      << "it ends once it has played";
+
+  ASSERT_EQ(client_->Play(*request, doneInMs), proto::kOk);
+  ASSERT_EQ(client_->ResetPlay(handle), proto::kOk);
+  EXPECT_LT(ToneProbe::Db(probe_->RecordedPeaks(20).value()[0]), -60) << "a reset stream stops";
+}
+
 // The server goes while a handle meters the card: the card falls back to its simulated sources
 // and joins the server again when it returns.
 TEST_F(LiveAudioTest, TheCardFallsBackWhenTheServerGoesAndReturnsWithIt) {
