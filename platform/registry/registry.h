@@ -65,9 +65,9 @@ LONG RegDeleteTreeA(HKEY key, const char* subKey);
 inline LONG RegDeleteTree(HKEY key, const char* subKey) { return RegDeleteTreeA(key, subKey); }
 
 // A null or empty name is the key's default value. REG_SZ data is stored up to its first zero and
-// always read back with one; REG_MULTI_SZ data always ends in two zeros; REG_DWORD needs exactly 4
-// bytes; other types are kept as given. Data of no bytes is kept empty, whatever its type. A name
-// longer than kMaxValueNameLength is refused with ERROR_INVALID_PARAMETER.
+// always read back with one; REG_MULTI_SZ data gets a zero added when it does not end in one;
+// REG_DWORD needs exactly 4 bytes; other types are kept as given. Data of no bytes is kept empty,
+// whatever its type. A name longer than kMaxValueNameLength is refused with ERROR_INVALID_PARAMETER.
 LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size);
 // With data null only the type and size are returned; a too small buffer gives ERROR_MORE_DATA

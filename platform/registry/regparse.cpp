@@ -1,8 +1,9 @@
 // REGEDIT4 text into operations. A line is a key line "[path]" or "[-path]", a value line
 // "name"=data or @=data, a comment (first non-blank ';' or '#') or blank. Only hex data may go on
-// over several lines: a '\' after a comma continues it on the next line that is neither blank nor
-// a comment. Blanks may stand before a line, around '=' and after "dword:"; a ;comment may follow
-// a complete value.
+// over several lines: a '\' right after the colon or after a comma continues it on the next line
+// that is neither blank nor a ';' comment; a '#' line or a lone '\' there breaks the value, and
+// the end of the file ends it with the bytes given. Blanks may stand before a line (the header's
+// too), around '=' and after "dword:"; a ;comment may follow a complete value.
 #include "platform/registry/regparse.h"
 
 #include <algorithm>
@@ -66,6 +67,10 @@ class Cursor {
   }
   void SkipBlanks() {
     while (At(' ') || At('\t')) ++pos_;
+  }
+  bool IsBlank() {
+    SkipBlanks();
+    return AtEnd();
   }
   // Blank or a comment from here on.
   bool RestIsEmpty() {
@@ -155,9 +160,9 @@ class Parser {
 
  private:
   static void Header(const std::string& text) {
-    if (text.substr(0, text.find_last_not_of(" \t") + 1) != "REGEDIT4") {
-      throw ParseError{"not a REGEDIT4 file"};
-    }
+    Cursor c(text);
+    c.SkipBlanks();
+    if (!c.EatWord("REGEDIT4") || !c.IsBlank()) throw ParseError{"not a REGEDIT4 file"};
   }
 
   void KeyLine(std::string text) {
@@ -238,16 +243,14 @@ class Parser {
     }
   }
 
-  // Bytes "hh,hh,..."; a '\' after a comma goes on in the next line with data.
+  // Bytes "hh,hh,..."; a '\' where a byte may start goes on in the next line with data.
   std::string HexBytes(Cursor& c) {
     std::string out;
-    bool afterComma = false;
     while (true) {
       c.SkipBlanks();
       if (c.Eat('\\')) {
-        if (!afterComma) throw ParseError{"bad hex data"};
         ExpectEnd(c, "bad hex data");
-        c = NextDataLine();
+        if (!NextDataLine(&c)) return out;
         continue;
       }
       if (c.RestIsEmpty()) return out;
@@ -255,24 +258,24 @@ class Parser {
       if (!byte) throw ParseError{"bad hex data"};
       out.push_back(*byte);
       c.SkipBlanks();
-      afterComma = c.Eat(',');
-      if (!afterComma) {
+      if (!c.Eat(',')) {
         ExpectEnd(c, "bad hex data");
         return out;
       }
     }
   }
 
-  // The next line that is neither blank nor a comment.
-  Cursor NextDataLine() {
-    const int continued = number_;
+  // Moves to the next line that is neither blank nor a ';' comment; false at the end of the file.
+  bool NextDataLine(Cursor* c) {
     while (++index_ < lines_.size()) {
       number_ = lines_[index_].number;
-      Cursor c(lines_[index_].text);
-      if (!c.IsCommentOrBlank()) return c;
+      *c = Cursor(lines_[index_].text);
+      c->SkipBlanks();
+      if (c->At('#')) throw ParseError{"'#' line inside continued hex data"};
+      if (c->At('\\')) throw ParseError{"'\\' line inside continued hex data"};
+      if (!c->RestIsEmpty()) return true;
     }
-    number_ = continued;
-    throw ParseError{"hex data goes on past the end of the file"};
+    return false;
   }
 
   std::vector<Line> lines_;

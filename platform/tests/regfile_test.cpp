@@ -50,7 +50,7 @@ TEST(RegFile, ExportWritesTheTypeNumberInHex) {
   });
 }
 
-TEST(RegFile, ABackslashContinuesOnlyHexDataAfterAComma) {
+TEST(RegFile, ABackslashContinuesOnlyHexData) {
   Check({
       {"dword", kHead + "\"d\"=dword:1234\\\n5678\n", "", 3, "bad dword"},
       {"string", kHead + "\"s\"=\"ab\\\ncd\"\n", "", 3, "bad string"},
@@ -59,20 +59,62 @@ TEST(RegFile, ABackslashContinuesOnlyHexDataAfterAComma) {
       {"comment", kHead + "; a comment \\\n\"v\"=\"x\"\n", Block("\"v\"=\"x\"\n")},
       {"hex after a comma", kHead + "\"b\"=hex:01,\\\n02\n", Block("\"b\"=hex:01,02\n")},
       {"hex after a byte", kHead + "\"b\"=hex:01,02\\\n03\n", "", 3, "bad hex data"},
-      {"hex after the colon", kHead + "\"b\"=hex:\\\n01\n", "", 3, "bad hex data"},
+  });
+}
+
+TEST(RegFile, ABackslashRightAfterTheColonStartsTheDataOnTheNextLine) {
+  Check({
+      {"expandable string", kHead + "\"v\"=hex(2):\\\n  25,48,4f,4d,45,25,00\n", Block("\"v\"=hex(2):25,48,4f,4d,45,25,00\n")},
+      {"blanks, a comment and a blank line", kHead + "\"b\"=hex: \\ ; why\n\n01,\\\n02\n", Block("\"b\"=hex:01,02\n")},
+      {"a value line where bytes go on", kHead + "\"b\"=hex:\\\n\"w\"=\"x\"\n", "", 4, "bad hex data"},
+  });
+}
+
+TEST(RegFile, AContinuationAtTheEndOfTheFileEndsTheValueWithTheBytesGiven) {
+  Check({
+      {"binary on the last line", kHead + "\"v\"=hex:11,22,33,44,55,\\", Block("\"v\"=hex:11,22,33,44,55\n")},
+      {"binary and a line end", kHead + "\"v\"=hex:11,22,33,44,55,\\\r\n", Block("\"v\"=hex:11,22,33,44,55\n")},
+      {"after blank and comment lines", kHead + "\"b\"=hex:01,\\\n\n; only a comment\n", Block("\"b\"=hex:01\n")},
+      {"expandable string", kHead + "\"x\"=hex(2):61,\\\n", Block("\"x\"=hex(2):61,00\n")},
+      {"string list", kHead + "\"m\"=hex(7):61,\\\n", Block("\"m\"=hex(7):61,00\n")},
+      {"dword", kHead + "\"d\"=hex(4):2a,00,00,\\\n00,\\\n", Block("\"d\"=dword:0000002a\n")},
+      {"type 0", kHead + "\"n\"=hex(0):01,\\", Block("\"n\"=hex(0):01\n")},
+      {"right after the colon", kHead + "\"b\"=hex:\\\n", Block("\"b\"=hex:\n")},
+  });
+}
+
+TEST(RegFile, AHashLineOrALoneBackslashBreaksAContinuedValue) {
+  const std::string broken = "continued hex data";
+  Check({
+      {"hash line before a good value",
+       kHead + "\"a\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"b\"=\"Test value\"\n", "", 4,
+       "'#' line inside " + broken},
+      {"indented hash line between bytes", kHead + "\"b\"=hex:01,\\\n\n \t# note\n02\n", "", 5, "'#' line inside " + broken},
+      {"lone backslash between bytes", kHead + "\"b\"=hex:01,\\\n\\\n02\n", "", 4, "'\\' line inside " + broken},
+      {"indented lone backslash", kHead + "\"b\"=hex:01,\\\n \t\\\n02\n", "", 4, "'\\' line inside " + broken},
+      {"lone backslash after the colon", kHead + "\"b\"=hex:\\\n\\\n01\n", "", 4, "'\\' line inside " + broken},
+      {"lone backslash on the last line", kHead + "\"b\"=hex:01,\\\n\\", "", 4, "'\\' line inside " + broken},
+  });
+}
+
+TEST(RegFile, BlanksMayStandBeforeTheHeader) {
+  Check({
+      {"spaces", "  REGEDIT4\n[HKEY_LOCAL_MACHINE\\T]\n\"v\"=\"x\"\n", Block("\"v\"=\"x\"\n")},
+      {"a tab", "\tREGEDIT4\r\n[HKEY_LOCAL_MACHINE\\T]\r\n\"v\"=\"x\"\r\n", Block("\"v\"=\"x\"\n")},
+      {"blanks on both sides", " \t REGEDIT4 \t\n[HKEY_LOCAL_MACHINE\\T]\n\"v\"=\"x\"\n", Block("\"v\"=\"x\"\n")},
+      {"another word", "  REGEDIT5\n[HKEY_LOCAL_MACHINE\\T]\n", "", 1, "not a REGEDIT4 file"},
+      {"text after the word", "  REGEDIT4x\n[HKEY_LOCAL_MACHINE\\T]\n", "", 1, "not a REGEDIT4 file"},
   });
 }
 
 TEST(RegFile, ContinuedHexDataPassesOverBlanksAndComments) {
   Check({
-      {"blank and comment lines", kHead + "\"b\"=hex:01,\\\n\n  ; note\n# note\n  02\n", Block("\"b\"=hex:01,02\n")},
+      {"blank and comment lines", kHead + "\"b\"=hex:01,\\\n\n  ; note\n\t;\n  02\n", Block("\"b\"=hex:01,02\n")},
       {"comment after the backslash", kHead + "\"b\"=hex:01,\\ ; why\n02\n", Block("\"b\"=hex:01,02\n")},
       {"comment ending the bytes", kHead + "\"b\"=hex:01,\\\n02,03 ; end\n", Block("\"b\"=hex:01,02,03\n")},
       {"blanks around the backslash", kHead + "\"b\"=hex:01 , \t\\ \t\n  02\n", Block("\"b\"=hex:01,02\n")},
       {"three lines", kHead + "\"b\"=hex(2):61,\\\n62,\\\n63\n", Block("\"b\"=hex(2):61,62,63,00\n")},
       {"a key line where bytes go on", kHead + "\"b\"=hex:01,\\\n[HKEY_LOCAL_MACHINE\\U]\n", "", 4, "bad hex data"},
-      {"the end of the file", kHead + "\"b\"=hex:01,\\\n\n; only a comment\n", "", 3,
-       "hex data goes on past the end of the file"},
   });
 }
 
@@ -107,14 +149,23 @@ TEST(RegFile, OnlyBackslashAndQuoteAreEscapes) {
 
 TEST(RegFile, StringDataGetsTheTerminatorsItsTypeNeeds) {
   Check({
-      {"list without its end", kHead + "\"m\"=hex(7):61,00,62\n", Block("\"m\"=hex(7):61,00,62,00,00\n")},
-      {"list without its last 00", kHead + "\"m\"=hex(7):61,00\n", Block("\"m\"=hex(7):61,00,00\n")},
-      {"whole list", kHead + "\"m\"=hex(7):61,00,00\n", Block("\"m\"=hex(7):61,00,00\n")},
-      {"empty list", kHead + "\"m\"=hex(7):\n", Block("\"m\"=hex(7):\n")},
       {"string without its 00", kHead + "\"s\"=hex(1):61,62\n", Block("\"s\"=\"ab\"\n")},
       {"expandable without its 00", kHead + "\"x\"=hex(2):61\n", Block("\"x\"=hex(2):61,00\n")},
       {"empty string", kHead + "\"s\"=hex(1):\n", Block("\"s\"=hex(1):\n")},
       {"empty expandable", kHead + "\"x\"=hex(2):\n", Block("\"x\"=hex(2):\n")},
+  });
+}
+
+// A list's last string gets the zero it lacks; the empty string closing the list is kept only
+// where the file gives it.
+TEST(RegFile, AStringListGetsOneTerminatorUnlessTheFileGivesBoth) {
+  Check({
+      {"bytes only", kHead + "\"m\"=hex(7):4c,69,6e,65\n", Block("\"m\"=hex(7):4c,69,6e,65,00\n")},
+      {"a trailing comma", kHead + "\"m\"=hex(7):4c,69,6e,65,\n", Block("\"m\"=hex(7):4c,69,6e,65,00\n")},
+      {"one 00", kHead + "\"m\"=hex(7):4c,69,6e,65,00\n", Block("\"m\"=hex(7):4c,69,6e,65,00\n")},
+      {"both 00", kHead + "\"m\"=hex(7):4c,69,6e,65,00,00\n", Block("\"m\"=hex(7):4c,69,6e,65,00,00\n")},
+      {"two strings", kHead + "\"m\"=hex(7):61,00,62\n", Block("\"m\"=hex(7):61,00,62,00\n")},
+      {"empty list", kHead + "\"m\"=hex(7):\n", Block("\"m\"=hex(7):\n")},
   });
 }
 
