@@ -284,7 +284,10 @@ Statement::Statement(Session& session, const char* sql) {
   }
 }
 
-Statement::~Statement() {
+Statement::~Statement() { Reset(); }
+
+void Statement::Reset() {
+  next_ = 1;
   if (stmt_ == nullptr) return;
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
@@ -310,6 +313,8 @@ Statement& Statement::BindBlob(std::string_view bytes) {
 }
 
 int Statement::Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : prepareRc_; }
+
+bool Statement::IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
 std::int64_t Statement::Int(int col) const { return sqlite3_column_int64(stmt_, col); }
 

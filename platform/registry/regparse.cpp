@@ -6,6 +6,8 @@
 // too), around '=' and after "dword:"; a ;comment may follow a complete value.
 #include "platform/registry/regparse.h"
 
+#include "platform/registry/names.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -175,14 +177,24 @@ class Parser {
     RegOperation op;
     op.line = number_;
     if (!SplitRootPath(path, &op.root, &op.subKey)) throw ParseError{"unknown root key"};
-    for (size_t start = 0; start <= op.subKey.size();) {
-      const size_t end = std::min(op.subKey.find('\\', start), op.subKey.size());
-      if (end - start > kMaxKeyNameLength) throw ParseError{"key name longer than 255 characters"};
-      start = end + 1;
-    }
+    if (!remove) CheckNewKey(op.subKey);
     op.kind = remove ? RegOperation::kDeleteKey : RegOperation::kCreateKey;
     ops_->push_back(op);
     key_ = remove ? std::nullopt : std::optional<RegOperation>(op);
+  }
+
+  // Each name of the path must be one the registry takes, and the key no deeper than it allows.
+  static void CheckNewKey(const std::string& subKey) {
+    if (subKey.empty()) return;
+    size_t depth = 0;
+    for (size_t start = 0; start <= subKey.size(); ++depth) {
+      const size_t end = std::min(subKey.find('\\', start), subKey.size());
+      if (const char* fault = KeyNameFault(std::string_view(subKey).substr(start, end - start))) {
+        throw ParseError{fault};
+      }
+      start = end + 1;
+    }
+    if (depth > kMaxKeyDepth) throw ParseError{"key deeper than 512 levels"};
   }
 
   void ValueLine(Cursor& c) {
@@ -192,7 +204,7 @@ class Parser {
     if (!c.Eat('@')) {
       const auto name = ReadQuoted(c);
       if (!name) throw ParseError{"bad value name"};
-      if (name->size() > kMaxValueNameLength) throw ParseError{"value name longer than 16383 characters"};
+      if (const char* fault = ValueNameFault(*name)) throw ParseError{fault};
       op.name = *name;
     }
     c.SkipBlanks();

@@ -6,6 +6,7 @@
 
 #include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
+#include "registry_rows.h"
 #include "testsupport/temp_root.h"
 
 namespace {
@@ -177,8 +178,69 @@ TEST(RegFile, LineEndsAndEdgeForms) {
       {"dword of two bytes", kHead + "\"d\"=hex(4):01,02\n", "", 3, "bad dword"},
       {"path ending in separators", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\T\\\\\\]\n\"v\"=\"x\"\n", Block("\"v\"=\"x\"\n")},
       {"deletion ending in separators", kHead + "\"v\"=\"x\"\n[-HKEY_LOCAL_MACHINE\\T\\\\]\n", "REGEDIT4\n\n"},
-      {"empty name inside a path", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\T\\\\U]\n", "", 2, "invalid key name"},
+      {"empty name inside a path", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\T\\\\U]\n", "", 2, "empty key name"},
   });
+}
+
+// "[HKEY_LOCAL_MACHINE\A\A...]" with the given number of names below the root key.
+std::string KeyLineOfDepth(size_t levels) {
+  std::string line = "[HKEY_LOCAL_MACHINE";
+  for (size_t i = 0; i < levels; ++i) line += "\\A";
+  return line + "]\n";
+}
+
+TEST(RegFile, AKeyDeeperThanTheLimitIsRefusedAtItsLine) {
+  std::string deepest;  // the export of the deepest key a file may make: every key on its way
+  for (size_t i = 1; i <= kMaxKeyDepth; ++i) deepest += KeyLineOfDepth(i) + "\n";
+  Check({
+      {"deepest", "REGEDIT4\n" + KeyLineOfDepth(kMaxKeyDepth), "REGEDIT4\n\n" + deepest},
+      {"one deeper", kHead + KeyLineOfDepth(kMaxKeyDepth + 1), "", 3, "key deeper than 512 levels"},
+      {"far deeper", "REGEDIT4\n" + KeyLineOfDepth(100000) + "\"v\"=\"x\"\n", "", 2, "key deeper than 512 levels"},
+      {"deleting one deeper", "REGEDIT4\n[-" + KeyLineOfDepth(kMaxKeyDepth + 1).substr(1), "REGEDIT4\n\n"},
+  });
+}
+
+// Names a store may hold only when damaged, or written by a version that took them: export refuses
+// them, naming them, so that what it writes always imports again.
+TEST(RegFile, ExportRefusesANameImportWouldRefuse) {
+  const std::string t = "(SELECT id FROM keys WHERE parent = 1 AND name = 'T')";
+  const auto key = [&](const std::string& name) { return "INSERT INTO keys(parent, name) VALUES(" + t + ", " + name + ")"; };
+  const auto value = [&](const std::string& name) {
+    return "INSERT INTO vals(key, name, type, data) VALUES(" + t + ", " + name + ", 1, x'00')";
+  };
+  const std::string keyPath = "HKEY_LOCAL_MACHINE\\T";
+  struct Refusal {
+    const char* what;
+    std::string sql;
+    std::string refused;
+  } cases[] = {
+      {"300-character key name", key("replace(hex(zeroblob(300)), '00', 'k')"),
+       keyPath + "\\" + std::string(39, 'k') + "..." + std::string(60, 'k') + ": key name longer than 255 characters"},
+      {"20,000-character value name", value("replace(hex(zeroblob(20000)), '00', 'v')"),
+       keyPath + " \"" + std::string(60, 'v') + "..." + std::string(60, 'v') + "\": value name longer than 16383 characters"},
+      {"key name with a line break", key("'a' || char(10) || 'b'"), keyPath + "\\a\\nb: key name with a line break"},
+      {"value name with a line break", value("'a' || char(13)"), keyPath + " \"a\\r\": value name with a line break"},
+      {"empty key name", key("''"), keyPath + "\\: empty key name"},
+      {"key name with a backslash", key("'a\\b'"), keyPath + "\\a\\b: key name with a '\\'"},
+      {"key name with a zero byte", key("CAST(x'610062' AS TEXT)"), keyPath + "\\a\\0b: key name with a zero byte"},
+      {"value name with a zero byte", value("CAST(x'610062' AS TEXT)"), keyPath + " \"a\\0b\": value name with a zero byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempMachineRoot root;
+    registry::ImportError error;
+    ASSERT_EQ(registry::ImportText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\T]\n[HKEY_CURRENT_USER\\U]\n", &error), ERROR_SUCCESS);
+    registry_rows::Run(root.path(), c.sql);
+    for (const std::string path : {"", "HKEY_LOCAL_MACHINE\\T"}) {
+      std::string text;
+      std::string refused;
+      EXPECT_EQ(registry::ExportText(path, &text, true, &refused), ERROR_INVALID_DATA) << path;
+      EXPECT_EQ(refused, c.refused) << path;
+    }
+    std::string text;
+    EXPECT_EQ(registry::ExportText("HKEY_CURRENT_USER", &text), ERROR_SUCCESS);
+    EXPECT_EQ(text, "REGEDIT4\n\n[HKEY_CURRENT_USER\\U]\n\n");
+  }
 }
 
 // Data of every kind the store takes, under the given type.
