@@ -18,6 +18,7 @@
 #include "platform/files/machine.h"
 #include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
+#include "no_room.h"
 #include "registry_rows.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
@@ -407,6 +408,37 @@ TEST(Registry, ATreeDeeperThanTheLimitIsDeletedWholeAndNotExported) {
   EXPECT_EQ(OpenResult("Deep"), ERROR_FILE_NOT_FOUND);
   ASSERT_EQ(registry::ExportText("HKEY_LOCAL_MACHINE", &text), ERROR_SUCCESS);
   EXPECT_EQ(text, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Other]\n\"v\"=\"x\"\n\n");
+}
+
+// Opened first on a full disk, the registry is read and nothing is made beside it; a write says
+// why it failed, and once there is room it goes through on the same handle.
+TEST(Registry, WithoutRoomBesideItTheRegistryIsReadAndAWriteSaysWhy) {
+  testsupport::TempMachineRoot root;
+  {
+    Key kept("Kept");
+    ASSERT_EQ(SetString(kept, "v", "x"), ERROR_SUCCESS);
+  }
+  {
+    testsupport::TempMachineRoot other;  // the registry of root is closed: nothing beside it
+    EXPECT_EQ(OpenResult("Kept"), ERROR_FILE_NOT_FOUND);
+  }
+  machine::SetRoot(root.path());
+  HKEY key = 0;
+  {
+    NoRoomForFiles full;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Kept", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetString(key, "v"), "x");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SetString(key, "w", "y"), ERROR_CANTWRITE);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no room to write beside it: File too large"), std::string::npos) << err;
+    registry::Transaction placement;
+    EXPECT_EQ(placement.status(), ERROR_CANTWRITE);
+  }
+  for (const char* beside : {"registry.db-shm", "registry.db-wal"}) EXPECT_FALSE(fs::exists(root.path() / beside)) << beside;
+  EXPECT_EQ(SetString(key, "w", "y"), ERROR_SUCCESS);
+  EXPECT_EQ(GetString(key, "w"), "y");
+  RegCloseKey(key);
 }
 
 TEST(Registry, HandlesFailCleanly) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "no_room.h"
 #include "registry_rows.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
@@ -129,6 +130,43 @@ TEST(Tarnreg, ExportRefusesWhatImportWouldRefuseAndDeleteTakesAnyDepth) {
     if (r.exitCode != 0) EXPECT_EQ(r.out, "") << c.args[0];
   }
   EXPECT_EQ(Tarnreg(root.path(), {"export"}).out, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\T]\n\n");
+}
+
+// A program that starts on a full disk reads the registry and makes nothing beside it; a write
+// says why it failed, and goes through once there is room.
+TEST(Tarnreg, AFullDiskKeepsTheRegistryReadableAndAWriteSaysWhyItFailed) {
+  testsupport::TempMachineRoot root;
+  ASSERT_EQ(Tarnreg(root.path(), {"import", WriteFile(root.path(), kTree).string()}).exitCode, 0);
+  const auto exported = Tarnreg(root.path(), {"export"});
+  const fs::path change = root.path() / "change.reg";
+  std::ofstream(change) << "REGEDIT4\n[HKLM\\New]\n";
+  const std::string db = (root.path() / "registry.db").string();
+  {
+    NoRoomForFiles full;
+    struct Case {
+      std::vector<std::string> args;
+      int exitCode;
+      std::string out;
+      std::string err;
+    } cases[] = {
+        {{"export"}, 0, exported.out, ""},
+        {{"query", "HKLM\\Software\\Veltra\\Tarn", "Zeta"}, 0, "42\n", ""},
+        {{"import", change.string()},
+         1,
+         "",
+         "tarnreg: registry: " + db + ": no room to write beside it: File too large (the registry database cannot be written)\n"
+         "tarnreg: " + change.string() + ": the registry database cannot be written\n"},
+    };
+    for (const auto& c : cases) {
+      const auto r = Tarnreg(root.path(), c.args);
+      EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << r.err;
+      EXPECT_EQ(r.out, c.out) << c.args[0];
+      EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+  }
+  for (const char* beside : {"registry.db-shm", "registry.db-wal"}) EXPECT_FALSE(fs::exists(root.path() / beside)) << beside;
+  EXPECT_EQ(Tarnreg(root.path(), {"import", change.string()}).exitCode, 0);
+  EXPECT_NE(Tarnreg(root.path(), {"export"}).out.find("[HKEY_LOCAL_MACHINE\\New]\n"), std::string::npos);
 }
 
 TEST(Tarnreg, AMissingRootOrAFolderToImportIsNamed) {
