@@ -14,6 +14,7 @@
 
 #include "platform/files/machine.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/room.h"
 
 namespace registry::detail {
 namespace {
@@ -63,12 +64,15 @@ struct Connection {
   bool inTransaction = false;
   std::unordered_map<const char*, sqlite3_stmt*> statements;
   pid_t owner = 0;  // the process that opened it; a forked child leaves it alone
+  // Why writes are refused, when registry.db was opened as it stands for lack of room beside it.
+  std::string noRoom;
 
   void Close() {
     for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
     statements.clear();
     if (db != nullptr) sqlite3_close_v2(db);
     db = nullptr;
+    noRoom.clear();
   }
 };
 
@@ -149,11 +153,31 @@ LONG CheckSchema(sqlite3* db, bool writable) {
   return r;
 }
 
+// Without room for the shared-memory file that the first connection makes, the registry is read
+// from registry.db alone, which holds all of it while no program has it open (its write-ahead log
+// is then gone or empty), and nothing is made beside it. A write looks for room again and is
+// refused, naming the reason, while there is none.
+LONG OpenAsItStands(Connection& c, int noRoom) {
+  const std::string why = std::string("no room to write beside it: ") + std::strerror(noRoom);
+  struct stat log {};
+  if (stat((c.path.string() + "-wal").c_str(), &log) == 0 && log.st_size > 0) return FailWith(ERROR_CANTOPEN, why);
+  const int rc = sqlite3_open_v2(UnchangingFileUri(c.path).c_str(), &c.db,
+                                 SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return Fail(rc, false);
+  if (LONG r = CheckSchema(c.db, false); r != ERROR_SUCCESS) return r;
+  c.noRoom = why;
+  return ERROR_SUCCESS;
+}
+
 LONG OpenDatabase(Connection& c, const struct stat& st) {
   // Checked here as well, so that a protected database stays protected for root too.
   if ((st.st_mode & S_IRUSR) == 0) return FailWith(ERROR_CANTOPEN, "the registry database is not readable");
   // An empty file would be taken for a new database, and its write-ahead log thrown away.
   if (st.st_size == 0) return FailWith(ERROR_BADDB, "the registry database is empty");
+  struct stat shm {};
+  if (stat((c.path.string() + "-shm").c_str(), &shm) != 0 && errno == ENOENT) {
+    if (const int noRoom = NoRoomIn(c.path.parent_path()); noRoom != 0) return OpenAsItStands(c, noRoom);
+  }
   const int flags = (st.st_mode & S_IWUSR) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
   int rc = sqlite3_open_v2(c.path.c_str(), &c.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return Fail(rc, false);
@@ -175,17 +199,11 @@ void CloseAtExit() {
   if (c.owner == getpid()) c.Close();
 }
 
-// Opens the database of the current root unless the connection already is to that very file.
-LONG Connect(Connection& c) {
-  if (c.inTransaction) return ERROR_SUCCESS;
-  const std::filesystem::path path = machine::Root() / "registry.db";
-  struct stat st {};
-  const bool same = c.db != nullptr && path == c.path && stat(path.c_str(), &st) == 0 &&
-                    FileIdentity{st.st_dev, st.st_ino} == c.identity;
-  if (same) return ERROR_SUCCESS;
+// Opens the connection's file, making it when it is missing.
+LONG Reopen(Connection& c) {
   c.Close();
-  c.path = path;
-  ++c.generation;
+  const std::filesystem::path& path = c.path;
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return FailWith(ERROR_CANTOPEN, std::strerror(errno));
     // A new database would take the log's pages for its own.
@@ -206,6 +224,28 @@ LONG Connect(Connection& c) {
     return r;
   }
   return ERROR_SUCCESS;
+}
+
+// Opens the database of the current root unless the connection already is to that very file.
+LONG Connect(Connection& c) {
+  if (c.inTransaction) return ERROR_SUCCESS;
+  const std::filesystem::path path = machine::Root() / "registry.db";
+  struct stat st {};
+  const bool same = c.db != nullptr && path == c.path && stat(path.c_str(), &st) == 0 &&
+                    FileIdentity{st.st_dev, st.st_ino} == c.identity;
+  if (same) return ERROR_SUCCESS;
+  c.path = path;
+  ++c.generation;
+  return Reopen(c);
+}
+
+// Before a write: a registry opened as it stands for lack of room is opened again, keeping its
+// handles, once there is room.
+LONG WritableOrWhyNot() {
+  Connection& c = TheConnection();
+  if (c.noRoom.empty()) return ERROR_SUCCESS;
+  if (NoRoomIn(c.path.parent_path()) != 0) return FailWith(ERROR_CANTWRITE, c.noRoom);
+  return Reopen(c);
 }
 
 LONG CodeFor(int rc, bool writing) {
@@ -250,6 +290,8 @@ void Session::SetInTransaction(bool on) { TheConnection().inTransaction = on; }
 Scope::Scope(Session& session, bool write) : session_(session), write_(write) {
   status_ = session.status();
   if (status_ != ERROR_SUCCESS || session.InTransaction()) return;
+  if (write) status_ = WritableOrWhyNot();
+  if (status_ != ERROR_SUCCESS) return;
   status_ = ExecScript(session.db(), write ? "BEGIN IMMEDIATE" : "BEGIN", write);
   own_ = status_ == ERROR_SUCCESS;
 }
@@ -284,7 +326,10 @@ Statement::Statement(Session& session, const char* sql) {
   }
 }
 
-Statement::~Statement() {
+Statement::~Statement() { Reset(); }
+
+void Statement::Reset() {
+  next_ = 1;
   if (stmt_ == nullptr) return;
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
@@ -310,6 +355,8 @@ Statement& Statement::BindBlob(std::string_view bytes) {
 }
 
 int Statement::Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : prepareRc_; }
+
+bool Statement::IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
 std::int64_t Statement::Int(int col) const { return sqlite3_column_int64(stmt_, col); }
 
@@ -343,6 +390,8 @@ Transaction::Transaction() : status_(ERROR_SUCCESS) {
   status_ = session.status();
   joined_ = session.InTransaction();
   if (status_ != ERROR_SUCCESS || joined_) return;
+  status_ = detail::WritableOrWhyNot();
+  if (status_ != ERROR_SUCCESS) return;
   status_ = detail::ExecScript(session.db(), "BEGIN IMMEDIATE", true);
   open_ = status_ == ERROR_SUCCESS;
   session.SetInTransaction(open_);

@@ -75,9 +75,12 @@ class Statement {
   Statement& BindBlob(std::string_view bytes);
   // SQLITE_ROW, SQLITE_DONE, or an error.
   int Step();
+  // Ready to be bound and run again.
+  void Reset();
   bool ok() const { return stmt_ != nullptr; }
   int prepareResult() const { return prepareRc_; }
 
+  bool IsNull(int col) const;
   std::int64_t Int(int col) const;
   std::string Text(int col) const;
   std::string Blob(int col) const;

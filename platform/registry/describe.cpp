@@ -9,6 +9,7 @@ std::string DescribeError(LONG code) {
     case ERROR_ACCESS_DENIED: return "access denied";
     case ERROR_INVALID_HANDLE: return "invalid key handle";
     case ERROR_INVALID_PARAMETER: return "invalid parameter";
+    case ERROR_INVALID_DATA: return "invalid data";
     case ERROR_BAD_PATHNAME: return "invalid key name";
     case ERROR_MORE_DATA: return "buffer too small";
     case ERROR_NO_MORE_ITEMS: return "no more items";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/registry/handles.h"
+#include "platform/registry/names.h"
 #include "platform/registry/regfile.h"
 
 namespace registry {
@@ -57,21 +58,38 @@ std::string ValueLine(const std::string& name, DWORD type, const std::string& da
   return line + Hex(type, data);
 }
 
-// The key's block (a root's only when it has values), then with subtree each subkey's by name.
-LONG ExportTree(Session& s, KeyId id, const std::string& path, bool isRoot, bool subtree, std::string* text) {
+// A name or path as an error message shows it: line breaks and zero bytes written out, and the
+// middle of a long one left out.
+std::string Shown(const std::string& name) {
+  constexpr size_t kEnds = 60;
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i == kEnds && name.size() > 2 * kEnds + 3) {
+      out += "...";
+      i = name.size() - kEnds;
+    }
+    const char c = name[i];
+    out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\0' ? "\\0" : std::string(1, c);
+  }
+  return out;
+}
+
+LONG Refuse(const std::string& what, const char* fault, std::string* why) {
+  *why = what + ": " + fault;
+  return ERROR_INVALID_DATA;
+}
+
+// The key's block (a root's only when it has values).
+LONG ExportKey(Session& s, KeyId id, const std::string& path, bool isRoot, std::string* text, std::string* why) {
   std::vector<ValueRow> values;
   if (LONG r = ListValues(s, id, &values); r != ERROR_SUCCESS) return r;
-  if (!isRoot || !values.empty()) {
-    *text += "[" + path + "]\n";
-    for (const auto& v : values) *text += ValueLine(v.name, v.type, v.data) + "\n";
-    *text += "\n";
+  for (const auto& v : values) {
+    if (const char* fault = ValueNameFault(v.name)) return Refuse(Shown(path) + " \"" + Shown(v.name) + "\"", fault, why);
   }
-  if (!subtree) return ERROR_SUCCESS;
-  std::vector<SubkeyRow> subkeys;
-  if (LONG r = ListSubkeys(s, id, &subkeys); r != ERROR_SUCCESS) return r;
-  for (const auto& sub : subkeys) {
-    if (LONG r = ExportTree(s, sub.id, path + "\\" + sub.name, false, true, text); r != ERROR_SUCCESS) return r;
-  }
+  if (isRoot && values.empty()) return ERROR_SUCCESS;
+  *text += "[" + path + "]\n";
+  for (const auto& v : values) *text += ValueLine(v.name, v.type, v.data) + "\n";
+  *text += "\n";
   return ERROR_SUCCESS;
 }
 
@@ -79,8 +97,46 @@ LONG ExportTree(Session& s, KeyId id, const std::string& path, bool isRoot, bool
 struct FoundKey {
   KeyId id = 0;
   std::string path;
-  bool isRoot = false;
+  size_t depth = 0;
+  const char* fault = nullptr;  // of a name on the way that import would refuse
 };
+
+// The found key's block, then with subtree each subkey's by name, depth first. The walk keeps the
+// subkeys still to come of each level it is in, not a call per level, so that no tree is too deep
+// for it; a key import would refuse ends it.
+LONG ExportTree(Session& s, const FoundKey& top, bool subtree, std::string* text, std::string* why) {
+  if (top.fault != nullptr) return Refuse(Shown(top.path), top.fault, why);
+  if (top.depth > kMaxKeyDepth) return Refuse(Shown(top.path), "key deeper than 512 levels", why);
+  if (LONG r = ExportKey(s, top.id, top.path, top.depth == 0, text, why); r != ERROR_SUCCESS) return r;
+  if (!subtree) return ERROR_SUCCESS;
+  struct Level {
+    std::vector<SubkeyRow> subkeys;
+    size_t next = 0;
+    size_t pathLength = 0;
+  };
+  std::vector<Level> levels(1);
+  levels.back().pathLength = top.path.size();
+  if (LONG r = ListSubkeys(s, top.id, &levels.back().subkeys); r != ERROR_SUCCESS) return r;
+  std::string path = top.path;
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.subkeys.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const SubkeyRow& sub = level.subkeys[level.next++];
+    path.resize(level.pathLength);
+    path += "\\" + sub.name;
+    if (const char* fault = KeyNameFault(sub.name)) return Refuse(Shown(path), fault, why);
+    if (top.depth + levels.size() > kMaxKeyDepth) return Refuse(Shown(path), "key deeper than 512 levels", why);
+    if (LONG r = ExportKey(s, sub.id, path, false, text, why); r != ERROR_SUCCESS) return r;
+    Level below;
+    below.pathLength = path.size();
+    if (LONG r = ListSubkeys(s, sub.id, &below.subkeys); r != ERROR_SUCCESS) return r;
+    levels.push_back(std::move(below));
+  }
+  return ERROR_SUCCESS;
+}
 
 LONG FindPath(Session& s, const std::string& path, FoundKey* found) {
   HKEY root = 0;
@@ -92,15 +148,18 @@ LONG FindPath(Session& s, const std::string& path, FoundKey* found) {
   if (LONG r = ResolveKey(s, root, 0, &from); r != ERROR_SUCCESS) return r;
   if (LONG r = WalkKeyPath(s, from, names, false, &found->id, nullptr); r != ERROR_SUCCESS) return r;
   found->path = RootName(root);
-  for (const auto& name : names) found->path += "\\" + name;
-  found->isRoot = names.empty();
+  for (const auto& name : names) {
+    found->path += "\\" + name;
+    if (found->fault == nullptr) found->fault = KeyNameFault(name);
+  }
+  found->depth = names.size();
   return ERROR_SUCCESS;
 }
 
-LONG ExportPath(Session& s, const std::string& path, bool subtree, std::string* text) {
+LONG ExportPath(Session& s, const std::string& path, bool subtree, std::string* text, std::string* why) {
   FoundKey key;
   if (LONG r = FindPath(s, path, &key); r != ERROR_SUCCESS) return r;
-  return ExportTree(s, key.id, key.path, key.isRoot, subtree, text);
+  return ExportTree(s, key, subtree, text, why);
 }
 
 }  // namespace
@@ -123,18 +182,21 @@ bool SplitRootPath(const std::string& path, HKEY* root, std::string* subKey) {
   return false;
 }
 
-LONG ExportText(const std::string& path, std::string* text, bool subtree) {
+LONG ExportText(const std::string& path, std::string* text, bool subtree, std::string* refused) {
   *text = "REGEDIT4\n\n";
+  std::string why;
+  if (refused == nullptr) refused = &why;
+  refused->clear();
   Session s;
   Scope snapshot(s, false);  // one consistent view of the whole tree
   if (snapshot.status() != ERROR_SUCCESS) return snapshot.status();
   LONG r = ERROR_SUCCESS;
   if (path.empty()) {
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT}) {
-      if (r == ERROR_SUCCESS) r = ExportPath(s, RootName(root), subtree, text);
+      if (r == ERROR_SUCCESS) r = ExportPath(s, RootName(root), subtree, text, refused);
     }
   } else {
-    r = ExportPath(s, path, subtree, text);
+    r = ExportPath(s, path, subtree, text, refused);
   }
   return snapshot.Finish(r);
 }

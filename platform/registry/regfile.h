@@ -12,8 +12,11 @@ namespace registry {
 bool SplitRootPath(const std::string& path, HKEY* root, std::string* subKey);
 
 // The tree below path (every root when empty) in REGEDIT4 text: each key with its values in
-// creation order, subkeys after it by name; without subtree only the key's own values.
-LONG ExportText(const std::string& path, std::string* text, bool subtree = true);
+// creation order, subkeys after it by name; without subtree only the key's own values. A key or
+// value that import would refuse (a name the registry does not take, or a key deeper than
+// kMaxKeyDepth: only a damaged store or one of an older version holds one) fails the export with
+// ERROR_INVALID_DATA, and *refused names it and its fault.
+LONG ExportText(const std::string& path, std::string* text, bool subtree = true, std::string* refused = nullptr);
 
 // The names of the subkeys of path, by name, found in one pass.
 LONG SubkeyNames(const std::string& path, std::vector<std::string>* names);

@@ -37,6 +37,8 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 // The longest key name (one step of a path) and value name the registry takes, in characters.
 inline constexpr DWORD kMaxKeyNameLength = 255;
 inline constexpr DWORD kMaxValueNameLength = 16383;
+// The deepest a key may lie below its root key, in levels.
+inline constexpr size_t kMaxKeyDepth = 512;
 
 struct FILETIME {
   DWORD dwLowDateTime = 0;
@@ -52,7 +54,8 @@ struct FILETIME {
 
 // Opens subKey below key, creating every missing key on the way. A null or empty subKey opens key
 // itself again. cls, security and the reserved value are accepted and ignored. A key name longer
-// than kMaxKeyNameLength is refused with ERROR_INVALID_PARAMETER, and nothing is created.
+// than kMaxKeyNameLength or holding a line break, or a key deeper than kMaxKeyDepth, is refused
+// with ERROR_INVALID_PARAMETER, and nothing is created.
 LONG RegCreateKeyExA(HKEY key, const char* subKey, DWORD reserved, const char* cls, DWORD options,
                      REGSAM sam, const void* security, PHKEY result, DWORD* disposition);
 LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, REGSAM sam, PHKEY result);
@@ -65,9 +68,10 @@ LONG RegDeleteTreeA(HKEY key, const char* subKey);
 inline LONG RegDeleteTree(HKEY key, const char* subKey) { return RegDeleteTreeA(key, subKey); }
 
 // A null or empty name is the key's default value. REG_SZ data is stored up to its first zero and
-// always read back with one; REG_MULTI_SZ data always ends in two zeros; REG_DWORD needs exactly 4
-// bytes; other types are kept as given. Data of no bytes is kept empty, whatever its type. A name
-// longer than kMaxValueNameLength is refused with ERROR_INVALID_PARAMETER.
+// always read back with one; REG_MULTI_SZ data gets a zero added when it does not end in one;
+// REG_DWORD needs exactly 4 bytes; other types are kept as given. Data of no bytes is kept empty,
+// whatever its type. A name longer than kMaxValueNameLength or holding a line break is refused
+// with ERROR_INVALID_PARAMETER.
 LONG RegSetValueExA(HKEY key, const char* name, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size);
 // With data null only the type and size are returned; a too small buffer gives ERROR_MORE_DATA

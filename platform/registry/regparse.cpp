@@ -1,9 +1,12 @@
 // REGEDIT4 text into operations. A line is a key line "[path]" or "[-path]", a value line
 // "name"=data or @=data, a comment (first non-blank ';' or '#') or blank. Only hex data may go on
-// over several lines: a '\' after a comma continues it on the next line that is neither blank nor
-// a comment. Blanks may stand before a line, around '=' and after "dword:"; a ;comment may follow
-// a complete value.
+// over several lines: a '\' right after the colon or after a comma continues it on the next line
+// that is neither blank nor a ';' comment; a '#' line or a lone '\' there breaks the value, and
+// the end of the file ends it with the bytes given. Blanks may stand before a line (the header's
+// too), around '=' and after "dword:"; a ;comment may follow a complete value.
 #include "platform/registry/regparse.h"
+
+#include "platform/registry/names.h"
 
 #include <algorithm>
 #include <optional>
@@ -66,6 +69,10 @@ class Cursor {
   }
   void SkipBlanks() {
     while (At(' ') || At('\t')) ++pos_;
+  }
+  bool IsBlank() {
+    SkipBlanks();
+    return AtEnd();
   }
   // Blank or a comment from here on.
   bool RestIsEmpty() {
@@ -155,9 +162,9 @@ class Parser {
 
  private:
   static void Header(const std::string& text) {
-    if (text.substr(0, text.find_last_not_of(" \t") + 1) != "REGEDIT4") {
-      throw ParseError{"not a REGEDIT4 file"};
-    }
+    Cursor c(text);
+    c.SkipBlanks();
+    if (!c.EatWord("REGEDIT4") || !c.IsBlank()) throw ParseError{"not a REGEDIT4 file"};
   }
 
   void KeyLine(std::string text) {
@@ -170,14 +177,24 @@ class Parser {
     RegOperation op;
     op.line = number_;
     if (!SplitRootPath(path, &op.root, &op.subKey)) throw ParseError{"unknown root key"};
-    for (size_t start = 0; start <= op.subKey.size();) {
-      const size_t end = std::min(op.subKey.find('\\', start), op.subKey.size());
-      if (end - start > kMaxKeyNameLength) throw ParseError{"key name longer than 255 characters"};
-      start = end + 1;
-    }
+    if (!remove) CheckNewKey(op.subKey);
     op.kind = remove ? RegOperation::kDeleteKey : RegOperation::kCreateKey;
     ops_->push_back(op);
     key_ = remove ? std::nullopt : std::optional<RegOperation>(op);
+  }
+
+  // Each name of the path must be one the registry takes, and the key no deeper than it allows.
+  static void CheckNewKey(const std::string& subKey) {
+    if (subKey.empty()) return;
+    size_t depth = 0;
+    for (size_t start = 0; start <= subKey.size(); ++depth) {
+      const size_t end = std::min(subKey.find('\\', start), subKey.size());
+      if (const char* fault = KeyNameFault(std::string_view(subKey).substr(start, end - start))) {
+        throw ParseError{fault};
+      }
+      start = end + 1;
+    }
+    if (depth > kMaxKeyDepth) throw ParseError{"key deeper than 512 levels"};
   }
 
   void ValueLine(Cursor& c) {
@@ -187,7 +204,7 @@ class Parser {
     if (!c.Eat('@')) {
       const auto name = ReadQuoted(c);
       if (!name) throw ParseError{"bad value name"};
-      if (name->size() > kMaxValueNameLength) throw ParseError{"value name longer than 16383 characters"};
+      if (const char* fault = ValueNameFault(*name)) throw ParseError{fault};
       op.name = *name;
     }
     c.SkipBlanks();
@@ -238,16 +255,14 @@ class Parser {
     }
   }
 
-  // Bytes "hh,hh,..."; a '\' after a comma goes on in the next line with data.
+  // Bytes "hh,hh,..."; a '\' where a byte may start goes on in the next line with data.
   std::string HexBytes(Cursor& c) {
     std::string out;
-    bool afterComma = false;
     while (true) {
       c.SkipBlanks();
       if (c.Eat('\\')) {
-        if (!afterComma) throw ParseError{"bad hex data"};
         ExpectEnd(c, "bad hex data");
-        c = NextDataLine();
+        if (!NextDataLine(&c)) return out;
         continue;
       }
       if (c.RestIsEmpty()) return out;
@@ -255,24 +270,24 @@ class Parser {
       if (!byte) throw ParseError{"bad hex data"};
       out.push_back(*byte);
       c.SkipBlanks();
-      afterComma = c.Eat(',');
-      if (!afterComma) {
+      if (!c.Eat(',')) {
         ExpectEnd(c, "bad hex data");
         return out;
       }
     }
   }
 
-  // The next line that is neither blank nor a comment.
-  Cursor NextDataLine() {
-    const int continued = number_;
+  // Moves to the next line that is neither blank nor a ';' comment; false at the end of the file.
+  bool NextDataLine(Cursor* c) {
     while (++index_ < lines_.size()) {
       number_ = lines_[index_].number;
-      Cursor c(lines_[index_].text);
-      if (!c.IsCommentOrBlank()) return c;
+      *c = Cursor(lines_[index_].text);
+      c->SkipBlanks();
+      if (c->At('#')) throw ParseError{"'#' line inside continued hex data"};
+      if (c->At('\\')) throw ParseError{"'\\' line inside continued hex data"};
+      if (!c->RestIsEmpty()) return true;
     }
-    number_ = continued;
-    throw ParseError{"hex data goes on past the end of the file"};
+    return false;
   }
 
   std::vector<Line> lines_;

@@ -1,5 +1,7 @@
 #include "platform/registry/store.h"
 
+#include "platform/registry/names.h"
+
 namespace registry::detail {
 namespace {
 
@@ -68,6 +70,33 @@ class EnumCursor {
   DatabaseState state_{};
 };
 
+// How many levels below its root key id lies.
+LONG KeyDepth(Session& s, KeyId id, size_t* depth) {
+  Statement st(s, "SELECT parent FROM keys WHERE id = ?");
+  *depth = 0;
+  // A damaged store's parents may run in a circle: past the deepest key the walk may stop.
+  while (*depth <= kMaxKeyDepth) {
+    st.Bind(id);
+    if (LONG r = StepRow(st); r != ERROR_SUCCESS) return r;
+    if (st.IsNull(0)) return ERROR_SUCCESS;
+    id = st.Int(0);
+    st.Reset();
+    ++*depth;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Before the first of the keys from names[first] on is made: every name must be one the registry
+// takes, and the last key must lie no deeper than kMaxKeyDepth.
+LONG CheckNewKeys(Session& s, KeyId from, const std::vector<std::string>& names, size_t first) {
+  for (size_t i = first; i < names.size(); ++i) {
+    if (KeyNameFault(names[i]) != nullptr) return ERROR_INVALID_PARAMETER;
+  }
+  size_t depth = 0;
+  if (LONG r = KeyDepth(s, from, &depth); r != ERROR_SUCCESS) return r;
+  return depth + names.size() > kMaxKeyDepth ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+}
+
 }  // namespace
 
 LONG SplitKeyPath(const char* path, std::vector<std::string>* names) {
@@ -98,11 +127,11 @@ LONG WalkKeyPath(Session& s, KeyId from, const std::vector<std::string>& names, 
                  KeyId* id, bool* created) {
   *id = from;
   if (created != nullptr) *created = false;
-  for (const auto& name : names) {
-    LONG r = FindSubkey(s, *id, name, id);
+  for (size_t i = 0; i < names.size(); ++i) {
+    LONG r = FindSubkey(s, *id, names[i], id);
     if (r == ERROR_FILE_NOT_FOUND && create) {
-      if (name.size() > kMaxKeyNameLength) return ERROR_INVALID_PARAMETER;
-      r = CreateSubkey(s, *id, name, id);
+      r = CheckNewKeys(s, from, names, i);
+      if (r == ERROR_SUCCESS) r = CreateSubkey(s, *id, names[i], id);
       if (created != nullptr) *created = true;
     }
     if (r != ERROR_SUCCESS) return r;
@@ -119,15 +148,31 @@ LONG HasSubkeys(Session& s, KeyId id, bool* has) {
 }
 
 LONG DeleteKeyRow(Session& s, KeyId id) {
+  if (LONG r = DeleteKeyContents(s, id); r != ERROR_SUCCESS) return r;
   Statement st(s, "DELETE FROM keys WHERE id = ?");
   st.Bind(id);
   return Exec(s, st, true);
 }
 
 LONG DeleteKeyContents(Session& s, KeyId id) {
-  Statement subkeys(s, "DELETE FROM keys WHERE parent = ?");
-  subkeys.Bind(id);
-  if (LONG r = Exec(s, subkeys, true); r != ERROR_SUCCESS) return r;
+  // Deepest keys first: each deletion then cascades to its own values only, so that no tree is
+  // too deep for the database's limit on nested cascades.
+  Statement below(s,
+                  "WITH RECURSIVE below(id, depth) AS ("
+                  " SELECT id, 1 FROM keys WHERE parent = ?"
+                  " UNION ALL SELECT keys.id, below.depth + 1 FROM keys JOIN below ON keys.parent = below.id)"
+                  " SELECT id FROM below ORDER BY depth DESC");
+  below.Bind(id);
+  std::vector<KeyId> ids;
+  int rc = SQLITE_ROW;
+  while ((rc = below.Step()) == SQLITE_ROW) ids.push_back(below.Int(0));
+  if (rc != SQLITE_DONE) return Fail(rc, false);
+  Statement key(s, "DELETE FROM keys WHERE id = ?");
+  for (KeyId k : ids) {
+    key.Bind(k);
+    if (LONG r = Exec(s, key, true); r != ERROR_SUCCESS) return r;
+    key.Reset();
+  }
   Statement values(s, "DELETE FROM vals WHERE key = ?");
   values.Bind(id);
   return Exec(s, values, true);
@@ -171,7 +216,7 @@ LONG FindValue(Session& s, KeyId key, const std::string& name, ValueRow* row) {
 }
 
 LONG PutValue(Session& s, KeyId key, const std::string& name, DWORD type, const std::string& data) {
-  if (name.size() > kMaxValueNameLength) return ERROR_INVALID_PARAMETER;
+  if (ValueNameFault(name) != nullptr) return ERROR_INVALID_PARAMETER;
   Statement st(s,
                "INSERT INTO vals(key, name, type, data) VALUES(?, ?, ?, ?)"
                " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");

@@ -12,7 +12,8 @@ namespace {
 std::string ValueName(const char* name) { return name != nullptr ? name : ""; }
 
 // Strings are kept with exactly one terminator, whatever the caller counted, and a string list
-// ends in the empty string that closes it; data of no bytes stays empty.
+// ends in a zero: one is added to a list whose last string lacks it, and a list given with its
+// closing empty string keeps it. Data of no bytes stays empty.
 LONG StoredData(DWORD type, const BYTE* data, DWORD size, std::string* out) {
   if (data == nullptr && size > 0) return ERROR_INVALID_PARAMETER;
   const char* p = reinterpret_cast<const char*>(data);
@@ -27,10 +28,7 @@ LONG StoredData(DWORD type, const BYTE* data, DWORD size, std::string* out) {
     return ERROR_SUCCESS;
   }
   *out = std::string(p, size);
-  const std::string listEnd(2, '\0');
-  if (type == REG_MULTI_SZ) {
-    while (out->size() < 2 || out->compare(out->size() - 2, 2, listEnd) != 0) out->push_back('\0');
-  }
+  if (type == REG_MULTI_SZ && out->back() != '\0') out->push_back('\0');
   return ERROR_SUCCESS;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
+#include "registry_rows.h"
 #include "testsupport/temp_root.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(RegFile, ExportWritesTheTypeNumberInHex) {
   });
 }
 
-TEST(RegFile, ABackslashContinuesOnlyHexDataAfterAComma) {
+TEST(RegFile, ABackslashContinuesOnlyHexData) {
   Check({
       {"dword", kHead + "\"d\"=dword:1234\\\n5678\n", "", 3, "bad dword"},
       {"string", kHead + "\"s\"=\"ab\\\ncd\"\n", "", 3, "bad string"},
@@ -59,20 +60,62 @@ TEST(RegFile, ABackslashContinuesOnlyHexDataAfterAComma) {
       {"comment", kHead + "; a comment \\\n\"v\"=\"x\"\n", Block("\"v\"=\"x\"\n")},
       {"hex after a comma", kHead + "\"b\"=hex:01,\\\n02\n", Block("\"b\"=hex:01,02\n")},
       {"hex after a byte", kHead + "\"b\"=hex:01,02\\\n03\n", "", 3, "bad hex data"},
-      {"hex after the colon", kHead + "\"b\"=hex:\\\n01\n", "", 3, "bad hex data"},
+  });
+}
+
+TEST(RegFile, ABackslashRightAfterTheColonStartsTheDataOnTheNextLine) {
+  Check({
+      {"expandable string", kHead + "\"v\"=hex(2):\\\n  25,48,4f,4d,45,25,00\n", Block("\"v\"=hex(2):25,48,4f,4d,45,25,00\n")},
+      {"blanks, a comment and a blank line", kHead + "\"b\"=hex: \\ ; why\n\n01,\\\n02\n", Block("\"b\"=hex:01,02\n")},
+      {"a value line where bytes go on", kHead + "\"b\"=hex:\\\n\"w\"=\"x\"\n", "", 4, "bad hex data"},
+  });
+}
+
+TEST(RegFile, AContinuationAtTheEndOfTheFileEndsTheValueWithTheBytesGiven) {
+  Check({
+      {"binary on the last line", kHead + "\"v\"=hex:11,22,33,44,55,\\", Block("\"v\"=hex:11,22,33,44,55\n")},
+      {"binary and a line end", kHead + "\"v\"=hex:11,22,33,44,55,\\\r\n", Block("\"v\"=hex:11,22,33,44,55\n")},
+      {"after blank and comment lines", kHead + "\"b\"=hex:01,\\\n\n; only a comment\n", Block("\"b\"=hex:01\n")},
+      {"expandable string", kHead + "\"x\"=hex(2):61,\\\n", Block("\"x\"=hex(2):61,00\n")},
+      {"string list", kHead + "\"m\"=hex(7):61,\\\n", Block("\"m\"=hex(7):61,00\n")},
+      {"dword", kHead + "\"d\"=hex(4):2a,00,00,\\\n00,\\\n", Block("\"d\"=dword:0000002a\n")},
+      {"type 0", kHead + "\"n\"=hex(0):01,\\", Block("\"n\"=hex(0):01\n")},
+      {"right after the colon", kHead + "\"b\"=hex:\\\n", Block("\"b\"=hex:\n")},
+  });
+}
+
+TEST(RegFile, AHashLineOrALoneBackslashBreaksAContinuedValue) {
+  const std::string broken = "continued hex data";
+  Check({
+      {"hash line before a good value",
+       kHead + "\"a\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"b\"=\"Test value\"\n", "", 4,
+       "'#' line inside " + broken},
+      {"indented hash line between bytes", kHead + "\"b\"=hex:01,\\\n\n \t# note\n02\n", "", 5, "'#' line inside " + broken},
+      {"lone backslash between bytes", kHead + "\"b\"=hex:01,\\\n\\\n02\n", "", 4, "'\\' line inside " + broken},
+      {"indented lone backslash", kHead + "\"b\"=hex:01,\\\n \t\\\n02\n", "", 4, "'\\' line inside " + broken},
+      {"lone backslash after the colon", kHead + "\"b\"=hex:\\\n\\\n01\n", "", 4, "'\\' line inside " + broken},
+      {"lone backslash on the last line", kHead + "\"b\"=hex:01,\\\n\\", "", 4, "'\\' line inside " + broken},
+  });
+}
+
+TEST(RegFile, BlanksMayStandBeforeTheHeader) {
+  Check({
+      {"spaces", "  REGEDIT4\n[HKEY_LOCAL_MACHINE\\T]\n\"v\"=\"x\"\n", Block("\"v\"=\"x\"\n")},
+      {"a tab", "\tREGEDIT4\r\n[HKEY_LOCAL_MACHINE\\T]\r\n\"v\"=\"x\"\r\n", Block("\"v\"=\"x\"\n")},
+      {"blanks on both sides", " \t REGEDIT4 \t\n[HKEY_LOCAL_MACHINE\\T]\n\"v\"=\"x\"\n", Block("\"v\"=\"x\"\n")},
+      {"another word", "  REGEDIT5\n[HKEY_LOCAL_MACHINE\\T]\n", "", 1, "not a REGEDIT4 file"},
+      {"text after the word", "  REGEDIT4x\n[HKEY_LOCAL_MACHINE\\T]\n", "", 1, "not a REGEDIT4 file"},
   });
 }
 
 TEST(RegFile, ContinuedHexDataPassesOverBlanksAndComments) {
   Check({
-      {"blank and comment lines", kHead + "\"b\"=hex:01,\\\n\n  ; note\n# note\n  02\n", Block("\"b\"=hex:01,02\n")},
+      {"blank and comment lines", kHead + "\"b\"=hex:01,\\\n\n  ; note\n\t;\n  02\n", Block("\"b\"=hex:01,02\n")},
       {"comment after the backslash", kHead + "\"b\"=hex:01,\\ ; why\n02\n", Block("\"b\"=hex:01,02\n")},
       {"comment ending the bytes", kHead + "\"b\"=hex:01,\\\n02,03 ; end\n", Block("\"b\"=hex:01,02,03\n")},
       {"blanks around the backslash", kHead + "\"b\"=hex:01 , \t\\ \t\n  02\n", Block("\"b\"=hex:01,02\n")},
       {"three lines", kHead + "\"b\"=hex(2):61,\\\n62,\\\n63\n", Block("\"b\"=hex(2):61,62,63,00\n")},
       {"a key line where bytes go on", kHead + "\"b\"=hex:01,\\\n[HKEY_LOCAL_MACHINE\\U]\n", "", 4, "bad hex data"},
-      {"the end of the file", kHead + "\"b\"=hex:01,\\\n\n; only a comment\n", "", 3,
-       "hex data goes on past the end of the file"},
   });
 }
 
@@ -107,14 +150,23 @@ TEST(RegFile, OnlyBackslashAndQuoteAreEscapes) {
 
 TEST(RegFile, StringDataGetsTheTerminatorsItsTypeNeeds) {
   Check({
-      {"list without its end", kHead + "\"m\"=hex(7):61,00,62\n", Block("\"m\"=hex(7):61,00,62,00,00\n")},
-      {"list without its last 00", kHead + "\"m\"=hex(7):61,00\n", Block("\"m\"=hex(7):61,00,00\n")},
-      {"whole list", kHead + "\"m\"=hex(7):61,00,00\n", Block("\"m\"=hex(7):61,00,00\n")},
-      {"empty list", kHead + "\"m\"=hex(7):\n", Block("\"m\"=hex(7):\n")},
       {"string without its 00", kHead + "\"s\"=hex(1):61,62\n", Block("\"s\"=\"ab\"\n")},
       {"expandable without its 00", kHead + "\"x\"=hex(2):61\n", Block("\"x\"=hex(2):61,00\n")},
       {"empty string", kHead + "\"s\"=hex(1):\n", Block("\"s\"=hex(1):\n")},
       {"empty expandable", kHead + "\"x\"=hex(2):\n", Block("\"x\"=hex(2):\n")},
+  });
+}
+
+// A list's last string gets the zero it lacks; the empty string closing the list is kept only
+// where the file gives it.
+TEST(RegFile, AStringListGetsOneTerminatorUnlessTheFileGivesBoth) {
+  Check({
+      {"bytes only", kHead + "\"m\"=hex(7):4c,69,6e,65\n", Block("\"m\"=hex(7):4c,69,6e,65,00\n")},
+      {"a trailing comma", kHead + "\"m\"=hex(7):4c,69,6e,65,\n", Block("\"m\"=hex(7):4c,69,6e,65,00\n")},
+      {"one 00", kHead + "\"m\"=hex(7):4c,69,6e,65,00\n", Block("\"m\"=hex(7):4c,69,6e,65,00\n")},
+      {"both 00", kHead + "\"m\"=hex(7):4c,69,6e,65,00,00\n", Block("\"m\"=hex(7):4c,69,6e,65,00,00\n")},
+      {"two strings", kHead + "\"m\"=hex(7):61,00,62\n", Block("\"m\"=hex(7):61,00,62,00\n")},
+      {"empty list", kHead + "\"m\"=hex(7):\n", Block("\"m\"=hex(7):\n")},
   });
 }
 
@@ -126,8 +178,69 @@ TEST(RegFile, LineEndsAndEdgeForms) {
       {"dword of two bytes", kHead + "\"d\"=hex(4):01,02\n", "", 3, "bad dword"},
       {"path ending in separators", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\T\\\\\\]\n\"v\"=\"x\"\n", Block("\"v\"=\"x\"\n")},
       {"deletion ending in separators", kHead + "\"v\"=\"x\"\n[-HKEY_LOCAL_MACHINE\\T\\\\]\n", "REGEDIT4\n\n"},
-      {"empty name inside a path", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\T\\\\U]\n", "", 2, "invalid key name"},
+      {"empty name inside a path", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\T\\\\U]\n", "", 2, "empty key name"},
   });
+}
+
+// "[HKEY_LOCAL_MACHINE\A\A...]" with the given number of names below the root key.
+std::string KeyLineOfDepth(size_t levels) {
+  std::string line = "[HKEY_LOCAL_MACHINE";
+  for (size_t i = 0; i < levels; ++i) line += "\\A";
+  return line + "]\n";
+}
+
+TEST(RegFile, AKeyDeeperThanTheLimitIsRefusedAtItsLine) {
+  std::string deepest;  // the export of the deepest key a file may make: every key on its way
+  for (size_t i = 1; i <= kMaxKeyDepth; ++i) deepest += KeyLineOfDepth(i) + "\n";
+  Check({
+      {"deepest", "REGEDIT4\n" + KeyLineOfDepth(kMaxKeyDepth), "REGEDIT4\n\n" + deepest},
+      {"one deeper", kHead + KeyLineOfDepth(kMaxKeyDepth + 1), "", 3, "key deeper than 512 levels"},
+      {"far deeper", "REGEDIT4\n" + KeyLineOfDepth(100000) + "\"v\"=\"x\"\n", "", 2, "key deeper than 512 levels"},
+      {"deleting one deeper", "REGEDIT4\n[-" + KeyLineOfDepth(kMaxKeyDepth + 1).substr(1), "REGEDIT4\n\n"},
+  });
+}
+
+// Names a store may hold only when damaged, or written by a version that took them: export refuses
+// them, naming them, so that what it writes always imports again.
+TEST(RegFile, ExportRefusesANameImportWouldRefuse) {
+  const std::string t = "(SELECT id FROM keys WHERE parent = 1 AND name = 'T')";
+  const auto key = [&](const std::string& name) { return "INSERT INTO keys(parent, name) VALUES(" + t + ", " + name + ")"; };
+  const auto value = [&](const std::string& name) {
+    return "INSERT INTO vals(key, name, type, data) VALUES(" + t + ", " + name + ", 1, x'00')";
+  };
+  const std::string keyPath = "HKEY_LOCAL_MACHINE\\T";
+  struct Refusal {
+    const char* what;
+    std::string sql;
+    std::string refused;
+  } cases[] = {
+      {"300-character key name", key("replace(hex(zeroblob(300)), '00', 'k')"),
+       keyPath + "\\" + std::string(39, 'k') + "..." + std::string(60, 'k') + ": key name longer than 255 characters"},
+      {"20,000-character value name", value("replace(hex(zeroblob(20000)), '00', 'v')"),
+       keyPath + " \"" + std::string(60, 'v') + "..." + std::string(60, 'v') + "\": value name longer than 16383 characters"},
+      {"key name with a line break", key("'a' || char(10) || 'b'"), keyPath + "\\a\\nb: key name with a line break"},
+      {"value name with a line break", value("'a' || char(13)"), keyPath + " \"a\\r\": value name with a line break"},
+      {"empty key name", key("''"), keyPath + "\\: empty key name"},
+      {"key name with a backslash", key("'a\\b'"), keyPath + "\\a\\b: key name with a '\\'"},
+      {"key name with a zero byte", key("CAST(x'610062' AS TEXT)"), keyPath + "\\a\\0b: key name with a zero byte"},
+      {"value name with a zero byte", value("CAST(x'610062' AS TEXT)"), keyPath + " \"a\\0b\": value name with a zero byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempMachineRoot root;
+    registry::ImportError error;
+    ASSERT_EQ(registry::ImportText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\T]\n[HKEY_CURRENT_USER\\U]\n", &error), ERROR_SUCCESS);
+    registry_rows::Run(root.path(), c.sql);
+    for (const std::string path : {"", "HKEY_LOCAL_MACHINE\\T"}) {
+      std::string text;
+      std::string refused;
+      EXPECT_EQ(registry::ExportText(path, &text, true, &refused), ERROR_INVALID_DATA) << path;
+      EXPECT_EQ(refused, c.refused) << path;
+    }
+    std::string text;
+    EXPECT_EQ(registry::ExportText("HKEY_CURRENT_USER", &text), ERROR_SUCCESS);
+    EXPECT_EQ(text, "REGEDIT4\n\n[HKEY_CURRENT_USER\\U]\n\n");
+  }
 }
 
 // Data of every kind the store takes, under the given type.

@@ -18,6 +18,8 @@
 #include "platform/files/machine.h"
 #include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
+#include "no_room.h"
+#include "registry_rows.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
 
@@ -241,6 +243,11 @@ TEST(Registry, NamesBeyondThePlatformLimitsAreRefusedAtEveryWrite) {
       {"longer value name", [&] { return SetDword(names, tooLongValue.c_str(), 1); }, ERROR_INVALID_PARAMETER},
       {"longer value name, a string", [&] { return SetString(names, tooLongValue.c_str(), "x"); },
        ERROR_INVALID_PARAMETER},
+      {"key name with a line feed", [&] { return Key("a\nb", names).status(); }, ERROR_INVALID_PARAMETER},
+      {"key name with a return", [&] { return Key("New\\a\rb", names).status(); }, ERROR_INVALID_PARAMETER},
+      {"nothing of that path made either", [&] { return OpenResult("Names\\New"); }, ERROR_FILE_NOT_FOUND},
+      {"value name with a line feed", [&] { return SetDword(names, "a\nb", 1); }, ERROR_INVALID_PARAMETER},
+      {"value name with a return", [&] { return SetString(names, "a\r", "x"); }, ERROR_INVALID_PARAMETER},
   };
   for (const auto& c : cases) EXPECT_EQ(c.call(), c.result) << c.what;
 
@@ -339,6 +346,99 @@ TEST(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeTakesEverything) {
   EXPECT_EQ(OpenResult("Kept"), ERROR_SUCCESS);
   EXPECT_TRUE(ValueNames(kept).empty());
   EXPECT_TRUE(SubkeyNames(kept).empty());
+}
+
+// "A\A\...\A", levels names deep.
+std::string PathOfDepth(size_t levels) {
+  std::string path = "A";
+  for (size_t i = 1; i < levels; ++i) path += "\\A";
+  return path;
+}
+
+TEST(Registry, KeysLieAtMostFiveHundredTwelveLevelsDeep) {
+  testsupport::TempMachineRoot root;
+  Key middle(PathOfDepth(500).c_str());
+  ASSERT_EQ(middle.status(), ERROR_SUCCESS);
+  struct Case {
+    const char* what;
+    std::function<LONG()> call;
+    LONG result;
+  } cases[] = {
+      {"deepest from the root key", [] { return Key(PathOfDepth(kMaxKeyDepth).c_str()).status(); }, ERROR_SUCCESS},
+      {"one deeper", [] { return Key((PathOfDepth(kMaxKeyDepth) + "\\B").c_str()).status(); }, ERROR_INVALID_PARAMETER},
+      {"one deeper at once", [] { return Key(("B\\" + PathOfDepth(kMaxKeyDepth)).c_str()).status(); },
+       ERROR_INVALID_PARAMETER},
+      {"nothing of that path made", [] { return OpenResult("B"); }, ERROR_FILE_NOT_FOUND},
+      {"deepest from an open key", [&] { return Key(("C\\" + PathOfDepth(11)).c_str(), middle).status(); },
+       ERROR_SUCCESS},
+      {"one deeper from an open key", [&] { return Key(("D\\" + PathOfDepth(12)).c_str(), middle).status(); },
+       ERROR_INVALID_PARAMETER},
+      {"nothing of that one made", [&] { return OpenResult("D", middle); }, ERROR_FILE_NOT_FOUND},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.call(), c.result) << c.what;
+}
+
+// A store may hold a deeper tree (damaged, or made before the limit): it is deleted whole, beyond
+// the database's limit on nested cascades, and export refuses it instead of writing what import
+// would refuse.
+TEST(Registry, ATreeDeeperThanTheLimitIsDeletedWholeAndNotExported) {
+  testsupport::TempMachineRoot root;
+  Key other("Other");
+  ASSERT_EQ(SetString(other, "v", "x"), ERROR_SUCCESS);
+  registry_rows::AddChain(root.path(), "Deep", 3000);
+
+  std::string text;
+  std::string refused;
+  EXPECT_EQ(registry::ExportText("HKEY_LOCAL_MACHINE", &text, true, &refused), ERROR_INVALID_DATA);
+  // Named by its path, its middle left out.
+  EXPECT_EQ(refused.find("HKEY_LOCAL_MACHINE\\Deep\\k\\k"), 0u) << refused;
+  EXPECT_NE(refused.find("...\\k\\k"), std::string::npos) << refused;
+  EXPECT_TRUE(refused.ends_with("\\k\\k: key deeper than 512 levels")) << refused;
+  EXPECT_LT(refused.size(), 200u);
+
+  // Emptied from the middle, then deleted from the top.
+  HKEY half = 0;
+  std::string halfPath = "Deep";
+  for (int i = 1; i < 1500; ++i) halfPath += "\\k";
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, halfPath.c_str(), 0, KEY_ALL_ACCESS, &half), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteTreeA(half, nullptr), ERROR_SUCCESS);
+  EXPECT_TRUE(SubkeyNames(half).empty());
+  RegCloseKey(half);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Deep"), ERROR_SUCCESS);
+  EXPECT_EQ(OpenResult("Deep"), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(registry::ExportText("HKEY_LOCAL_MACHINE", &text), ERROR_SUCCESS);
+  EXPECT_EQ(text, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Other]\n\"v\"=\"x\"\n\n");
+}
+
+// Opened first on a full disk, the registry is read and nothing is made beside it; a write says
+// why it failed, and once there is room it goes through on the same handle.
+TEST(Registry, WithoutRoomBesideItTheRegistryIsReadAndAWriteSaysWhy) {
+  testsupport::TempMachineRoot root;
+  {
+    Key kept("Kept");
+    ASSERT_EQ(SetString(kept, "v", "x"), ERROR_SUCCESS);
+  }
+  {
+    testsupport::TempMachineRoot other;  // the registry of root is closed: nothing beside it
+    EXPECT_EQ(OpenResult("Kept"), ERROR_FILE_NOT_FOUND);
+  }
+  machine::SetRoot(root.path());
+  HKEY key = 0;
+  {
+    NoRoomForFiles full;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Kept", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    EXPECT_EQ(GetString(key, "v"), "x");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SetString(key, "w", "y"), ERROR_CANTWRITE);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no room to write beside it: File too large"), std::string::npos) << err;
+    registry::Transaction placement;
+    EXPECT_EQ(placement.status(), ERROR_CANTWRITE);
+  }
+  for (const char* beside : {"registry.db-shm", "registry.db-wal"}) EXPECT_FALSE(fs::exists(root.path() / beside)) << beside;
+  EXPECT_EQ(SetString(key, "w", "y"), ERROR_SUCCESS);
+  EXPECT_EQ(GetString(key, "w"), "y");
+  RegCloseKey(key);
 }
 
 TEST(Registry, HandlesFailCleanly) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "no_room.h"
+#include "registry_rows.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
 
@@ -89,6 +91,8 @@ TEST(Tarnreg, AFileWithAnErrorChangesNothingAndNamesTheLine) {
       {"REGEDIT4\n\n[HKLM\\A\\" + std::string(256, 'k') + "\\B]\n", ":3: key name longer than 255 characters"},
       {"REGEDIT4\n[HKLM\\A]\n\n\"" + std::string(16384, 'v') + "\"=\"x\"\n",
        ":4: value name longer than 16383 characters"},
+      {"REGEDIT4\n[HKLM\\A\\a" + std::string(1, '\0') + "b]\n", ":2: key name with a zero byte"},
+      {"REGEDIT4\n[HKLM\\A]\n\"a" + std::string(1, '\0') + "\"=\"x\"\n", ":3: value name with a zero byte"},
   };
   for (const auto& c : cases) {
     const auto r = Tarnreg(root.path(), {"import", WriteFile(root.path(), c.text).string()});
@@ -96,6 +100,73 @@ TEST(Tarnreg, AFileWithAnErrorChangesNothingAndNamesTheLine) {
     EXPECT_NE(r.err.find(c.where), std::string::npos) << r.err;
   }
   EXPECT_EQ(Tarnreg(root.path(), {"export"}).out, "REGEDIT4\n\n");
+}
+
+// What import would refuse, held by a damaged store, fails export and query with its name; a tree
+// of any depth is deleted.
+TEST(Tarnreg, ExportRefusesWhatImportWouldRefuseAndDeleteTakesAnyDepth) {
+  testsupport::TempMachineRoot root;
+  ASSERT_EQ(Tarnreg(root.path(), {"import", WriteFile(root.path(), "REGEDIT4\n[HKLM\\T]\n").string()}).exitCode, 0);
+  registry_rows::Run(root.path(), "INSERT INTO keys(parent, name) VALUES("
+                                  "(SELECT id FROM keys WHERE parent = 1 AND name = 'T'), 'a' || char(10) || 'b')");
+  registry_rows::AddChain(root.path(), "Deep", 100000);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string err;
+  } cases[] = {
+      {{"export", "HKLM\\T"}, 1, "tarnreg: HKEY_LOCAL_MACHINE\\T\\a\\nb: key name with a line break\n"},
+      {{"query", "HKLM\\T\\a\nb"}, 1, "tarnreg: HKEY_LOCAL_MACHINE\\T\\a\\nb: key name with a line break\n"},
+      {{"delete", "HKLM\\T\\a\nb"}, 0, ""},
+      {{"export", "HKLM\\T"}, 0, ""},
+      {{"export"}, 1, "key deeper than 512 levels\n"},
+      {{"delete", "HKLM\\Deep"}, 0, ""},
+      {{"export"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    const auto r = Tarnreg(root.path(), c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), c.err.size())), c.err) << c.args[0];
+    if (r.exitCode != 0) EXPECT_EQ(r.out, "") << c.args[0];
+  }
+  EXPECT_EQ(Tarnreg(root.path(), {"export"}).out, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\T]\n\n");
+}
+
+// A program that starts on a full disk reads the registry and makes nothing beside it; a write
+// says why it failed, and goes through once there is room.
+TEST(Tarnreg, AFullDiskKeepsTheRegistryReadableAndAWriteSaysWhyItFailed) {
+  testsupport::TempMachineRoot root;
+  ASSERT_EQ(Tarnreg(root.path(), {"import", WriteFile(root.path(), kTree).string()}).exitCode, 0);
+  const auto exported = Tarnreg(root.path(), {"export"});
+  const fs::path change = root.path() / "change.reg";
+  std::ofstream(change) << "REGEDIT4\n[HKLM\\New]\n";
+  const std::string db = (root.path() / "registry.db").string();
+  {
+    NoRoomForFiles full;
+    struct Case {
+      std::vector<std::string> args;
+      int exitCode;
+      std::string out;
+      std::string err;
+    } cases[] = {
+        {{"export"}, 0, exported.out, ""},
+        {{"query", "HKLM\\Software\\Veltra\\Tarn", "Zeta"}, 0, "42\n", ""},
+        {{"import", change.string()},
+         1,
+         "",
+         "tarnreg: registry: " + db + ": no room to write beside it: File too large (the registry database cannot be written)\n"
+         "tarnreg: " + change.string() + ": the registry database cannot be written\n"},
+    };
+    for (const auto& c : cases) {
+      const auto r = Tarnreg(root.path(), c.args);
+      EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << r.err;
+      EXPECT_EQ(r.out, c.out) << c.args[0];
+      EXPECT_EQ(r.err, c.err) << c.args[0];
+    }
+  }
+  for (const char* beside : {"registry.db-shm", "registry.db-wal"}) EXPECT_FALSE(fs::exists(root.path() / beside)) << beside;
+  EXPECT_EQ(Tarnreg(root.path(), {"import", change.string()}).exitCode, 0);
+  EXPECT_NE(Tarnreg(root.path(), {"export"}).out.find("[HKEY_LOCAL_MACHINE\\New]\n"), std::string::npos);
 }
 
 TEST(Tarnreg, AMissingRootOrAFolderToImportIsNamed) {

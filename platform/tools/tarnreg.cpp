@@ -39,10 +39,20 @@ LONG OpenArg(const std::string& path, HKEY* key) {
   return RegOpenKeyExA(root, subKey.c_str(), 0, KEY_READ, key);
 }
 
+// The text of path (every root when empty), or 1 with the error, naming the key or value at fault
+// when the registry holds one that REGEDIT4 text cannot give back.
+int ExportText(const std::string& path, bool subtree, std::string* text) {
+  std::string refused;
+  const LONG r = registry::ExportText(path, text, subtree, &refused);
+  if (r == ERROR_SUCCESS) return 0;
+  if (refused.empty()) return Fail(path.empty() ? "export" : path, r);
+  std::cerr << "tarnreg: " << refused << "\n";
+  return 1;
+}
+
 int Export(const std::vector<std::string>& args) {
   std::string text;
-  const std::string key = args.empty() ? "" : args[0];
-  if (LONG r = registry::ExportText(key, &text); r != ERROR_SUCCESS) return Fail(key.empty() ? "export" : key, r);
+  if (int rc = ExportText(args.empty() ? "" : args[0], true, &text); rc != 0) return rc;
   std::cout << text;
   return 0;
 }
@@ -103,9 +113,8 @@ int QueryValue(HKEY key, const std::string& path, const std::string& name) {
 int QueryKey(const std::string& path) {
   std::string text;
   std::vector<std::string> subkeys;
-  LONG r = registry::ExportText(path, &text, false);
-  if (r == ERROR_SUCCESS) r = registry::SubkeyNames(path, &subkeys);
-  if (r != ERROR_SUCCESS) return Fail(path, r);
+  if (int rc = ExportText(path, false, &text); rc != 0) return rc;
+  if (LONG r = registry::SubkeyNames(path, &subkeys); r != ERROR_SUCCESS) return Fail(path, r);
   std::istringstream lines(text);
   std::string line;
   std::getline(lines, line);  // the REGEDIT4 header
