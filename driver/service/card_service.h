@@ -30,9 +30,10 @@ class CardService {
   void ClientGone(ClientId client);
 
   bool stopRequested() const { return stopRequested_; }
-  // Mixer values changed since the last save.
+  // Mixer values in effect that could not be stored yet.
   bool mixerDirty() const { return dirtyCards_ != 0; }
-  void SaveMixer();
+  // Stores what is not stored yet: kOk or the store's failure.
+  std::int32_t SaveMixer();
 
  private:
   struct OpenHandle {
@@ -106,6 +107,7 @@ class CardService {
   MeterPoint meters_[2][proto::kMaxCards][proto::kPairsPerCard];
   std::chrono::steady_clock::time_point epoch_;
   unsigned dirtyCards_ = 0;
+  bool storeFailing_ = false;  // said once in the log until a store succeeds again
   bool stopRequested_ = false;
   std::ostream& errors_;
 };

@@ -5,6 +5,7 @@
 
 #include "driver/protocol/source_text.h"
 #include "platform/profile/profile.h"
+#include "platform/wintypes.h"
 
 namespace tarn::service {
 namespace {
@@ -41,7 +42,7 @@ void LoadMixer(MixerTable& table, std::ostream& errors) {
   }
 }
 
-bool SaveMixerCard(const MixerTable& table, int card) {
+std::int32_t SaveMixerCard(const MixerTable& table, int card) {
   std::string lines;
   for (int p = 0; p < proto::kPairsPerCard; ++p) {
     for (int k = 0; k < proto::kValueKinds; ++k) {
@@ -52,7 +53,8 @@ bool SaveMixerCard(const MixerTable& table, int card) {
     }
   }
   lines.push_back('\0');
-  return WritePrivateProfileSectionA(Section(card).c_str(), lines.c_str(), kMixerIni) != 0;
+  if (WritePrivateProfileSectionA(Section(card).c_str(), lines.c_str(), kMixerIni) != 0) return proto::kOk;
+  return GetLastError() == static_cast<DWORD>(ERROR_WRITE_FAULT) ? proto::kNotStoredFull : proto::kNotStoredDenied;
 }
 
 }  // namespace tarn::service

@@ -1,6 +1,6 @@
 // The card service's event loop: the listening socket, its clients, the session's messages, the
 // termination signals and the watch on its socket, all on one thread. It sleeps in poll until one
-// of them has something; the only deadlines are the idle end, the deferred save of the mixer
+// of them has something; the only deadlines are the idle end, the retry of a failed store of the mixer
 // values, and, while the process is out of descriptors, the next try to take a connection.
 #pragma once
 #include <chrono>
