@@ -23,7 +23,6 @@ constexpr DirectionMessages kMessages[2] = {
 };
 
 void Reopen(tarn::cardclient::CardClient& service, ServiceHandle& h) {
-  if (h.metering) MeterStopped(h.id);
   std::uint32_t id = 0;
   if (service.Open(h.direction, h.card, h.pair, h.mode, id) != proto::kOk) id = 0;
   h.id = id;
@@ -63,6 +62,8 @@ void NoteMessage(ServiceHandle& handle, std::uint32_t message, std::uint32_t add
 
 void ReopenAll(tarn::cardclient::CardClient& service) {
   std::lock_guard lock(g_mutex);
+  // All old numbers go first: a new number may be one that another handle had.
+  for (ServiceHandle* h : g_handles) MeterStopped(h->id);
   for (ServiceHandle* h : g_handles) Reopen(service, *h);
 }
 

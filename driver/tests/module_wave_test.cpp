@@ -341,6 +341,7 @@ TEST(DriverModule, AStreamTakesAFewSecondsOfAudioAndRefusesMoreWithNoMemory) {
   std::vector<Buffer> buffers(100);  // 5 s
   MMRESULT last = MMSYSERR_NOERROR;
   std::size_t written = 0;
+  const auto start = std::chrono::steady_clock::now();
   for (auto& b : buffers) {
     ASSERT_EQ(waveOutPrepareHeader(out, &b.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     last = waveOutWrite(out, &b.header, sizeof(WAVEHDR));
@@ -348,8 +349,10 @@ TEST(DriverModule, AStreamTakesAFewSecondsOfAudioAndRefusesMoreWithNoMemory) {
     ++written;
   }
   EXPECT_EQ(last, MMSYSERR_NOMEM);
-  EXPECT_GE(written, 70u);
-  EXPECT_LE(written, 84u);
+  // Four seconds of 50 ms buffers, and what played while they were written.
+  const auto played = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(50);
+  EXPECT_GE(written, 80u);
+  EXPECT_LE(written, 81u + static_cast<std::size_t>(played));
   // A single buffer longer than the queue is refused before anything of it is sent.
   std::vector<std::int16_t> long_(2 * 48000 * 5);
   WAVEHDR header{reinterpret_cast<char*>(long_.data()), static_cast<DWORD>(long_.size() * 2), 0, 0, 0, 0, nullptr, 0};
