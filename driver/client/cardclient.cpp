@@ -121,6 +121,11 @@ bool CardClient::connected() const {
   return !lost_;
 }
 
+bool CardClient::answering() const {
+  std::lock_guard lock(mutex_);
+  return watch_.answering();
+}
+
 void CardClient::SetNotifyHandler(NotifyHandler handler) {
   std::lock_guard lock(mutex_);
   handler_ = std::move(handler);
@@ -151,6 +156,10 @@ void CardClient::ReadLoop() {
     proto::FrameDecoder::Result result;
     while ((result = decoder.Next(frame)) == proto::FrameDecoder::Result::kFrame) {
       const auto op = static_cast<proto::Op>(frame.header.op);
+      {
+        std::lock_guard lock(mutex_);
+        watch_.Answered();
+      }
       if (op == proto::Op::Notify) {
         proto::NotifyFrame note;
         NotifyHandler handler;
@@ -174,16 +183,20 @@ void CardClient::ReadLoop() {
 }
 
 std::int32_t CardClient::Call(proto::Op op, const void* request, std::size_t size, void* reply,
-                              std::size_t replySize) {
+                              std::size_t replySize, Wait wait) {
   Pending pending;
   std::uint32_t seq;
+  const auto now = std::chrono::steady_clock::now();
+  if (wait <= Wait::zero()) wait = replyTime_;
   {
     std::lock_guard lock(mutex_);
     if (lost_) return kConnectionLost;
+    if (!watch_.answering()) wait = std::min(wait, kProbeWait);
+    if (!watch_.MaySend(now)) return kNoAnswer;
     seq = nextSeq_++;
     pending_[seq] = &pending;
   }
-  const auto deadline = std::chrono::steady_clock::now() + replyTime_;
+  const auto deadline = now + wait;
   std::int32_t sent;
   {
     std::lock_guard lock(writeMutex_);
@@ -192,6 +205,7 @@ std::int32_t CardClient::Call(proto::Op op, const void* request, std::size_t siz
   std::unique_lock lock(mutex_);
   const bool answered = sent == proto::kOk && cv_.wait_until(lock, deadline, [&] { return pending.done; });
   pending_.erase(seq);
+  if (sent == kNoAnswer || (sent == proto::kOk && !answered)) watch_.NoAnswer(std::chrono::steady_clock::now());
   if (sent != proto::kOk) return sent;
   if (!answered) return kNoAnswer;
   if (pending.payload.empty()) return kConnectionLost;
@@ -210,12 +224,12 @@ std::int32_t CardClient::GetHardware(proto::HardwareReply& out) {
   return Call(proto::Op::GetHardware, nullptr, 0, &out, sizeof out);
 }
 
-std::int32_t CardClient::Config(std::uint32_t code, void* block, std::uint32_t size) {
+std::int32_t CardClient::Config(std::uint32_t code, void* block, std::uint32_t size, Wait wait) {
   proto::ConfigRequest request{code, size, {}};
   if (size > sizeof request.data) return proto::kBadRequest;
   std::memcpy(request.data, block, size);
   proto::ConfigReply reply{};
-  const std::int32_t status = Call(proto::Op::Config, &request, sizeof request, &reply, sizeof reply);
+  const std::int32_t status = Call(proto::Op::Config, &request, sizeof request, &reply, sizeof reply, wait);
   if (status == proto::kOk && reply.size == size) std::memcpy(block, reply.data, size);
   return status;
 }
@@ -263,13 +277,13 @@ std::int32_t CardClient::Message(std::uint32_t handle, std::uint32_t message, st
 }
 
 std::int32_t CardClient::ReadMeters(const std::uint32_t* handles, std::uint32_t count,
-                                   proto::MeterReading* readings) {
+                                   proto::MeterReading* readings, Wait wait) {
   if (count > proto::kMaxMeterReads) return proto::kBadRequest;
   proto::ReadMetersRequest request{count, {}};
   std::copy_n(handles, count, request.handles);
   proto::ReadMetersReply reply{};
   const std::int32_t status =
-      Call(proto::Op::ReadMeters, &request, sizeof request, &reply, sizeof reply);
+      Call(proto::Op::ReadMeters, &request, sizeof request, &reply, sizeof reply, wait);
   if (status != proto::kOk) return status;
   if (reply.count != count) return proto::kBadRequest;
   std::copy_n(reply.readings, count, readings);

@@ -3,7 +3,10 @@
 // Calls are synchronous and thread-safe: each sends one request and waits for its reply. A reader
 // thread receives the replies and hands notifications to the handler, on that thread. When the
 // service goes away every pending and later call fails with kConnectionLost; a call that gets no
-// reply in time fails with kNoAnswer, so that a service that hangs never hangs its clients.
+// reply in time fails with kNoAnswer, so that a service that hangs never hangs its clients. After
+// such a call the connection backs off (AnswerWatch): calls fail with kNoAnswer at once, without
+// being sent, until the service answers again, except one per back-off interval, which waits at
+// most kProbeWait.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/client/answer_watch.h"
 #include "driver/protocol/protocol.h"
 
 namespace tarn::cardclient {
@@ -24,6 +28,10 @@ namespace tarn::cardclient {
 inline constexpr std::int32_t kConnectionLost = -1;
 inline constexpr std::int32_t kNoAnswer = -2;  // no reply within the connection's reply time
 inline constexpr const char* kNoAnswerText = "the card service does not answer";
+// How long a request sent to a service that did not answer waits for its reply.
+inline constexpr std::chrono::milliseconds kProbeWait{100};
+// A call's wait for its reply; zero means the connection's reply time.
+using Wait = std::chrono::milliseconds;
 
 struct ConnectOptions {
   // Start the service from Tarndrv.VXD in the system directory when it is not running.
@@ -52,12 +60,14 @@ class CardClient {
   // One request; the reply payload (status first) lands in reply. Returns the status of the reply,
   // kConnectionLost, kNoAnswer, or proto::kBadRequest for a reply of unexpected size.
   std::int32_t Call(proto::Op op, const void* request, std::size_t size, void* reply,
-                    std::size_t replySize);
+                    std::size_t replySize, Wait wait = {});
+  // Whether the service answered the last request (or none has gone unanswered yet).
+  bool answering() const;
 
   // Typed requests.
   std::int32_t GetHardware(proto::HardwareReply& out);
   // Runs a configuration word: block is the request and receives the reply (size bytes).
-  std::int32_t Config(std::uint32_t code, void* block, std::uint32_t size);
+  std::int32_t Config(std::uint32_t code, void* block, std::uint32_t size, Wait wait = {});
   std::int32_t Open(proto::Direction direction, int card, int pair, proto::OpenMode mode,
                     std::uint32_t& handle);
   std::int32_t Close(std::uint32_t handle);
@@ -68,7 +78,8 @@ class CardClient {
 
   // The meter read of count handles (at most proto::kMaxMeterReads) in one request; readings
   // receives one entry per handle.
-  std::int32_t ReadMeters(const std::uint32_t* handles, std::uint32_t count, proto::MeterReading* readings);
+  std::int32_t ReadMeters(const std::uint32_t* handles, std::uint32_t count, proto::MeterReading* readings,
+                          Wait wait = {});
 
   // Queues a block of a played stream; doneInMs receives when all the handle was given has played.
   std::int32_t Play(const proto::PlayRequest& request, std::uint32_t& doneInMs);
@@ -110,6 +121,7 @@ class CardClient {
   std::map<std::uint32_t, Pending*> pending_;
   std::uint32_t nextSeq_ = 1;
   bool lost_ = false;
+  AnswerWatch watch_;
   NotifyHandler handler_;
   std::thread reader_;
   int stopPipe_[2] = {-1, -1};

@@ -1,7 +1,10 @@
 // DriverConfig, the configuration entry that rundll calls with "WORD $AAAAAAAA #FFFFFFFF": the
 // request is read from the data block at 16:16 address A, answered by the card service, written
-// back into the same block, and only then is the 32-bit flag block at F set.
+// back into the same block, and only then is the 32-bit flag block at F set; a request the service
+// does not answer leaves the flag unset.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -56,21 +59,38 @@ void SetFlag(void* flag) {
   std::atomic_ref<std::uint32_t>(*static_cast<std::uint32_t*>(flag)).store(1, std::memory_order_release);
 }
 
-void Answer(std::uint32_t code, BYTE* data, std::uint32_t size) {
-  auto* service = tarndrv::Service();
-  if (service == nullptr) {
-    std::fprintf(stderr, "Tarndrv: the card service cannot be started\n");
-    if (code == proto::kCfgGetStates) std::memcpy(data, &kDriverNotLoaded, sizeof kDriverNotLoaded);
-    return;
-  }
+// How long the entry waits for the card service's answer. Longer than any caller waits for the
+// flag: a request the service does not answer is one the caller sees unanswered, not a reply of
+// unchanged data (which would read as a refusal).
+constexpr auto kAnswerWait = std::chrono::seconds(30);
+
+// Answers the request into data; false when the service gave no answer within kAnswerWait.
+bool Answer(std::uint32_t code, BYTE* data, std::uint32_t size) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + kAnswerWait;
   std::vector<BYTE> block(data, data + size);
-  const auto status = service->Config(code, block.data(), size);
-  if (status == proto::kOk) {
-    std::memcpy(data, block.data(), size);
-  } else if (status == tarn::cardclient::kNoAnswer) {
-    std::fprintf(stderr, "Tarndrv: %s\n", tarn::cardclient::kNoAnswerText);
-  } else {
+  for (;;) {
+    std::string why;
+    auto* service = tarndrv::Service(&why);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (service == nullptr && why == tarn::cardclient::kNoAnswerText && left > left.zero()) continue;
+    if (service == nullptr) {
+      std::fprintf(stderr, "Tarndrv: the card service cannot be started: %s\n", why.c_str());
+      if (code == proto::kCfgGetStates) std::memcpy(data, &kDriverNotLoaded, sizeof kDriverNotLoaded);
+      return true;
+    }
+    const auto status = service->Config(code, block.data(), size, std::max(left, tarn::cardclient::kProbeWait));
+    if (status == proto::kOk) {
+      std::memcpy(data, block.data(), size);
+      return true;
+    }
+    if (status == tarn::cardclient::kNoAnswer) {
+      std::fprintf(stderr, "Tarndrv: %s\n", tarn::cardclient::kNoAnswerText);
+      return false;
+    }
+    if (status == tarn::cardclient::kConnectionLost && left > left.zero()) continue;  // it ended: a new one
     std::fprintf(stderr, "Tarndrv: the card service refused the request (status %d)\n", status);
+    return true;
   }
 }
 
@@ -97,6 +117,5 @@ extern "C" __attribute__((visibility("default"))) void DriverConfig(HWND, HINSTA
                  data == nullptr ? "data" : "flag", data == nullptr ? dataText.c_str() : flagText.c_str());
     return;
   }
-  Answer(code, data, size);
-  SetFlag(flag);
+  if (Answer(code, data, size)) SetFlag(flag);
 }

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "driver/module/connection.h"
+
 namespace proto = tarn::proto;
 
 namespace tarndrv {
@@ -72,7 +74,8 @@ std::int32_t ReadMeter(tarn::cardclient::CardClient& service, std::uint32_t hand
     if (other != handle && handles.size() < proto::kMaxMeterReads) handles.push_back(other);
   }
   std::vector<proto::MeterReading> readings(handles.size());
-  const auto status = service.ReadMeters(handles.data(), static_cast<std::uint32_t>(handles.size()), readings.data());
+  const auto status = service.ReadMeters(handles.data(), static_cast<std::uint32_t>(handles.size()), readings.data(),
+                                         kMeterReplyTime);
   // A card service that predates the request answers the single message.
   if (status == proto::kUnknownOp) return ReadOne(service, handle, message, peaks);
   if (status != proto::kOk) return status;

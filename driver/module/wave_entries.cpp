@@ -7,6 +7,7 @@
 #include "driver/module/connection.h"
 #include "driver/module/devices.h"
 #include "driver/module/meter_reads.h"
+#include "driver/module/open_handles.h"
 #include "driver/module/played_buffers.h"
 #include "platform/user/user.h"
 #include "platform/winmm/wave.h"
@@ -23,13 +24,19 @@ constexpr UINT WIM_CLOSE = 0x3BF;
 
 // What an open handle keeps; its address is the handle's instance data.
 struct Instance {
-  std::uint32_t serviceHandle;
+  tarndrv::ServiceHandle service;
   bool input;
   std::uintptr_t hWave;
   HWND window;  // CALLBACK_WINDOW target, or 0
   WAVEFORMATEX format;
   std::unique_ptr<tarndrv::PlayedBuffers> played;  // output streams opened for audio
 };
+
+// A status of the service or of the client as the wave API's result.
+DWORD WaveResult(std::int32_t status) {
+  if (status == proto::kOk) return MMSYSERR_NOERROR;
+  return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
+}
 
 bool Hardware(proto::HardwareReply& hw) {
   auto* service = tarndrv::Service();
@@ -84,27 +91,36 @@ DWORD Open(bool input, UINT id, DWORD_PTR* user, const WAVEOPENDESC* desc, DWORD
   std::uint32_t handle = 0;
   const auto status = service->Open(input ? proto::kIn : proto::kOut, devices[id].card,
                                                devices[id].pair, mode, handle);
-  if (status != proto::kOk) return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
+  if (status != proto::kOk) return WaveResult(status);
   const HWND window = (flags & CALLBACK_TYPEMASK) == CALLBACK_WINDOW ? static_cast<HWND>(desc->dwCallback) : 0;
-  auto* inst = new (std::nothrow) Instance{handle, input, desc->hWave, window, *desc->lpFormat, nullptr};
+  const auto direction = input ? proto::kIn : proto::kOut;
+  auto* inst = new (std::nothrow)
+      Instance{{direction, devices[id].card, devices[id].pair, mode}, input, desc->hWave, window, *desc->lpFormat, nullptr};
   if (inst == nullptr) {
     service->Close(handle);
     return MMSYSERR_NOMEM;
   }
+  inst->service.id = handle;
+  tarndrv::Keep(inst->service);
   if (!input && mode == proto::kAudio) inst->played = std::make_unique<tarndrv::PlayedBuffers>(window, desc->hWave);
   *user = reinterpret_cast<DWORD_PTR>(inst);
   if (window) PostMessageA(window, input ? WIM_OPEN : WOM_OPEN, inst->hWave, 0);
   return MMSYSERR_NOERROR;
 }
 
+// A service that does not answer gets the close later; one that is gone took the handle with it.
 DWORD Close(Instance* inst) {
   if (inst->played && !inst->played->Empty()) return WAVERR_STILLPLAYING;
   auto* service = tarndrv::Service();
-  const auto status = service ? service->Close(inst->serviceHandle) : tarndrv::kNoService;
-  if (status != proto::kOk && status != proto::kMmInvalHandle && status != tarndrv::kNoService) {
-    return static_cast<DWORD>(status);
+  const std::uint32_t id = inst->service.id;
+  const auto status = service ? service->Close(id) : tarndrv::kNoService;
+  if (status == tarn::cardclient::kNoAnswer) tarndrv::CloseLater(id);
+  if (status != proto::kOk && status != proto::kMmInvalHandle && status != tarndrv::kNoService &&
+      status != tarn::cardclient::kNoAnswer) {
+    return WaveResult(status);
   }
-  tarndrv::MeterStopped(inst->serviceHandle);
+  tarndrv::Forget(inst->service);
+  tarndrv::MeterStopped(id);
   if (inst->window) PostMessageA(inst->window, inst->input ? WIM_CLOSE : WOM_CLOSE, inst->hWave, 0);
   delete inst;
   return MMSYSERR_NOERROR;
@@ -122,8 +138,10 @@ DWORD SendBuffer(tarn::cardclient::CardClient& service, const Instance& inst, co
   const WAVEFORMATEX& f = inst.format;
   const std::size_t frameBytes = static_cast<std::size_t>(f.nChannels) * (f.wBitsPerSample / 8);
   const std::size_t frames = header.dwBufferLength / frameBytes;
+  // The card queues a few seconds of a stream; a longer buffer could never be queued whole.
+  if (frames * 1000 > std::size_t{proto::kMaxQueuedMs} * f.nSamplesPerSec) return MMSYSERR_NOMEM;
   auto request = std::make_unique<proto::PlayRequest>();
-  request->handle = inst.serviceHandle;
+  request->handle = inst.service.id;
   request->rate = f.nSamplesPerSec;
   std::uint32_t doneInMs = 0;
   for (std::size_t first = 0; first < frames; first += proto::kMaxPlayFrames) {
@@ -134,7 +152,7 @@ DWORD SendBuffer(tarn::cardclient::CardClient& service, const Instance& inst, co
       request->samples[2 * i + 1] = Sample16(frame + (f.nChannels - 1) * (f.wBitsPerSample / 8), f.wBitsPerSample);
     }
     const auto status = service.Play(*request, doneInMs);
-    if (status != proto::kOk) return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
+    if (status != proto::kOk) return WaveResult(status);
   }
   due = std::chrono::steady_clock::now() + std::chrono::milliseconds(doneInMs);
   return MMSYSERR_NOERROR;
@@ -155,7 +173,7 @@ DWORD Write(Instance* inst, WAVEHDR* header, DWORD_PTR size) {
 DWORD Reset(Instance* inst) {
   if (!inst->played) return MMSYSERR_NOERROR;  // a control handle has nothing queued
   auto* service = tarndrv::Service();
-  const auto status = service ? service->ResetPlay(inst->serviceHandle) : tarndrv::kNoService;
+  const auto status = service ? service->ResetPlay(inst->service.id) : tarndrv::kNoService;
   inst->played->Reset();
   if (status == proto::kOk) return MMSYSERR_NOERROR;
   return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_NODRIVER;
@@ -183,17 +201,20 @@ bool IsMeterStop(UINT msg) { return msg == proto::DM_OUT_METER_STOP || msg == pr
 
 std::int32_t Forward(tarn::cardclient::CardClient& service, Instance* inst, UINT msg, DWORD address,
                      void* block, std::uint8_t (&reply)[8], std::uint32_t& got) {
+  const std::uint32_t id = inst->service.id;
   if (IsMeterRead(msg)) {
     std::uint32_t peaks[2] = {};
-    const auto status = tarndrv::ReadMeter(service, inst->serviceHandle, msg, peaks);
+    const auto status = tarndrv::ReadMeter(service, id, msg, peaks);
     got = sizeof peaks;
     std::memcpy(reply, peaks, sizeof peaks);
     return status;
   }
-  const auto status = service.Message(inst->serviceHandle, msg, address, IsNotifyAdd(msg) ? block : nullptr,
-                                      reply, &got);
-  if (IsMeterStop(msg)) tarndrv::MeterStopped(inst->serviceHandle);
-  if (IsMeterStart(msg) && status == proto::kOk) tarndrv::MeterStarted(inst->serviceHandle);
+  const void* record = IsNotifyAdd(msg) ? block : nullptr;
+  const auto status = service.Message(id, msg, address, record, reply, &got);
+  if (IsMeterStop(msg)) tarndrv::MeterStopped(id);
+  if (IsMeterStart(msg) && status == proto::kOk) tarndrv::MeterStarted(id);
+  // A stop or a removal the service did not take is not to be repeated on a new service either.
+  if (status == proto::kOk || !(IsMeterStart(msg) || IsNotifyAdd(msg))) tarndrv::NoteMessage(inst->service, msg, address, record);
   return status;
 }
 
@@ -210,7 +231,7 @@ DWORD PassMessage(Instance* inst, UINT msg, DWORD_PTR param1) {
   std::uint8_t reply[8] = {};
   std::uint32_t got = 0;
   const auto status = Forward(*service, inst, msg, address, block, reply, got);
-  if (status != proto::kOk) return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
+  if (status != proto::kOk) return WaveResult(status);
   if (replySize > 0) std::memcpy(block, reply, std::min<std::uint32_t>(got, replySize));
   return MMSYSERR_NOERROR;
 }

@@ -59,6 +59,7 @@ enum Status : std::int32_t {
   kOk = 0,
   kMmError = 1,          // MMSYSERR_ERROR
   kMmBadDeviceId = 2,    // MMSYSERR_BADDEVICEID
+  kMmAllocated = 4,      // MMSYSERR_ALLOCATED
   kMmInvalHandle = 5,    // MMSYSERR_INVALHANDLE
   kMmNoDriver = 6,       // MMSYSERR_NODRIVER
   kMmNoMem = 7,          // MMSYSERR_NOMEM
@@ -69,6 +70,10 @@ enum Status : std::int32_t {
   kUnknownOp = 1002,
   kNoSuchCard = 1003,    // card absent or removed
   kBadSource = 1004,     // a source file that cannot be played; SourceReply says why
+  // A value change is in effect but could not be stored in Tarndrvmix.ini: the file cannot be
+  // written (read-only) or the disk is full. The service stores it once it can.
+  kNotStoredDenied = 1005,
+  kNotStoredFull = 1006,
 };
 
 struct FrameHeader {
@@ -203,6 +208,10 @@ static_assert(sizeof(ReadMetersReply) == 8 + 12 * kMaxMeterReads);
 // A block of a played stream: 16-bit stereo frames at the stream's rate, queued on the handle
 // after what it was given before; larger blocks travel in several requests.
 inline constexpr std::uint32_t kMaxPlayFrames = 4000;
+// What a stream may have queued and not yet played; a block beyond it is refused with kMmNoMem.
+inline constexpr std::uint32_t kMaxQueuedMs = 4000;
+// Audio streams open at once on one output pair; one more is refused with kMmAllocated.
+inline constexpr int kMaxStreamsPerPair = 8;
 
 struct PlayRequest {
   std::uint32_t handle;

@@ -14,6 +14,8 @@ namespace {
 
 // A meter not read for longer than this reports the peaks of its last second only.
 constexpr std::uint64_t kMaxMeterBacklog = kSampleRate;
+// A stream's queue of samples not yet played, in frames of the card.
+constexpr std::uint64_t kMaxQueuedFrames = std::uint64_t{proto::kMaxQueuedMs} * kSampleRate / 1000;
 // Status shows the peaks of this many most recent frames.
 constexpr std::uint64_t kLiveWindow = kSampleRate / 20;
 
@@ -186,7 +188,7 @@ CardService::Reply CardService::Dispatch(ClientId client, proto::Op op,
     case Op::Stop:
       if (!empty) return Status(proto::kBadRequest);
       stopRequested_ = true;
-      return Status(proto::kOk);
+      return Status(SaveMixer());  // the caller learns what could not be kept
     default: return Status(proto::kUnknownOp);
   }
 }
@@ -249,6 +251,9 @@ CardService::Reply CardService::OnOpen(ClientId client, const proto::OpenRequest
     reply.status = proto::kMmBadDeviceId;
   } else if (auto fault = faults_.Take(proto::DRV_MSG_OPEN, r.card, r.pair)) {
     reply.status = *fault;
+  } else if (r.mode == proto::kAudio && r.direction == proto::kOut &&
+             analog_.pair(r.card, r.pair).audioOut >= proto::kMaxStreamsPerPair) {
+    reply.status = proto::kMmAllocated;  // each stream holds a queue of samples
   } else {
     const auto direction = static_cast<proto::Direction>(r.direction);
     const auto mode = static_cast<proto::OpenMode>(r.mode);
@@ -426,9 +431,13 @@ CardService::Reply CardService::OnPlay(ClientId client, const proto::PlayRequest
   if (!CardPresent(h.card)) return Bytes(proto::PlayReply{proto::kMmNoDriver, 0});
   if (auto live = live_.Play(h.card, h.pair, r)) return Bytes(*live);
   const std::uint64_t now = Now();
+  const std::uint64_t start = std::max(now, h.queuedUntil);
+  if (start + PlayedStream::FramesOf(r) - now > kMaxQueuedFrames) {
+    return Bytes(proto::PlayReply{proto::kMmNoMem, static_cast<std::uint32_t>((start - now) * 1000 / kSampleRate)});
+  }
   PlayedStream& played = analog_.pair(h.card, h.pair).played;
   played.Forget(now - std::min(now, kMaxMeterBacklog));
-  h.queuedUntil = played.Queue(r.handle, std::max(now, h.queuedUntil), r);
+  h.queuedUntil = played.Queue(r.handle, start, r);
   const auto doneInMs = static_cast<std::uint32_t>((h.queuedUntil - now) * 1000 / kSampleRate);
   return Bytes(proto::PlayReply{proto::kOk, doneInMs});
 }
@@ -462,7 +471,7 @@ std::int32_t CardService::SetMixerValue(int card, int pair, proto::ValueKind kin
   if (const std::uint16_t notifyKind = NotifyKindOf(kind)) {
     notifications_.Fire(notifyKind, card, pair, 0, sink_);
   }
-  return proto::kOk;
+  return StoreOrDefer();
 }
 
 void CardService::ChangeInputState(int card, int pair,
@@ -590,19 +599,42 @@ CardService::Reply CardService::OnAudioStatus() {
   return Bytes(*reply);
 }
 
-void CardService::SaveMixer() {
+// A change the card cannot keep is reported at once: while stores fail every change tries (and
+// reports) again, and otherwise a quick look at the folder finds a read-only or full disk. The
+// store itself, a rewrite with its flush to the disk, runs at most every moment, so that the
+// changes of a fader drag share it; the event loop stores those that came in between.
+std::int32_t CardService::StoreOrDefer() {
+  constexpr auto kStoreInterval = std::chrono::milliseconds(250);
+  if (!storeFailing_) {
+    if (const std::int32_t blocked = MixerStoreBlocked(); blocked != proto::kOk) return blocked;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastStore_ < kStoreInterval) return proto::kOk;
+    lastStore_ = now;
+  }
+  return SaveMixer();
+}
+
+std::int32_t CardService::SaveMixer() {
   MixerTable table;
   for (int c = 0; c < proto::kMaxCards; ++c) {
     for (int p = 0; p < proto::kPairsPerCard; ++p) table[c][p] = analog_.pair(c, p).mixer;
   }
   for (int c = 0; c < proto::kMaxCards; ++c) {
     if ((dirtyCards_ & (1u << c)) == 0) continue;
-    if (!SaveMixerCard(table, c)) {
-      errors_ << "cannot store the mixer state in " << kMixerIni << "\n";
-      return;
+    if (const std::int32_t status = SaveMixerCard(table, c); status != proto::kOk) {
+      if (!storeFailing_) {
+        errors_ << "cannot store the mixer state in " << kMixerIni
+                << (status == proto::kNotStoredFull ? ": the disk is full" : ": the file cannot be written")
+                << "; trying again\n";
+      }
+      storeFailing_ = true;
+      return status;
     }
     dirtyCards_ &= ~(1u << c);
   }
+  if (storeFailing_) errors_ << "the mixer state is stored in " << kMixerIni << " again\n";
+  storeFailing_ = false;
+  return proto::kOk;
 }
 
 }  // namespace tarn::service

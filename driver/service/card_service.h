@@ -38,9 +38,10 @@ class CardService {
   LiveCards& live() { return live_; }
 
   bool stopRequested() const { return stopRequested_; }
-  // Mixer values changed since the last save.
+  // Mixer values in effect that could not be stored yet.
   bool mixerDirty() const { return dirtyCards_ != 0; }
-  void SaveMixer();
+  // Stores what is not stored yet: kOk or the store's failure.
+  std::int32_t SaveMixer();
 
  private:
   struct OpenHandle {
@@ -91,6 +92,7 @@ class CardService {
 
   // Every value change goes through here: meters catch up first, listeners hear of it after.
   std::int32_t SetMixerValue(int card, int pair, proto::ValueKind kind, std::uint32_t value);
+  std::int32_t StoreOrDefer();
   void ChangeInputState(int card, int pair, const std::function<void(PairState&)>& change);
   void CatchUpMeters(int card);
   MeterPoint& Point(proto::Direction direction, int card, int pair);
@@ -118,6 +120,8 @@ class CardService {
   MeterPoint meters_[2][proto::kMaxCards][proto::kPairsPerCard];
   std::chrono::steady_clock::time_point epoch_;
   unsigned dirtyCards_ = 0;
+  bool storeFailing_ = false;  // said once in the log until a store succeeds again
+  std::chrono::steady_clock::time_point lastStore_{};
   bool stopRequested_ = false;
   std::ostream& errors_;
 };

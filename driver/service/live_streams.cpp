@@ -50,7 +50,9 @@ std::optional<proto::PlayReply> LiveStreams::Play(int card, int pair, const prot
   };
   std::vector<float> samples = Resample(stream, request, rate);
   const std::uint64_t frames = samples.size() / 2;
-  if (start + frames - position > timeline->Frames()) return proto::PlayReply{proto::kMmNoMem, doneInMs(start)};
+  const std::uint64_t mostQueued = std::min<std::uint64_t>(timeline->Frames() - audio_.SafetyFrames(),
+                                                           std::uint64_t{proto::kMaxQueuedMs} * rate / 1000);
+  if (start + frames - position > mostQueued) return proto::PlayReply{proto::kMmNoMem, doneInMs(start)};
   timeline->Add(start, samples.data(), frames, 1.0f);
   stream.queuedUntil = start + frames;
   stream.blocks.push_back({start, std::move(samples)});

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "driver/protocol/source_text.h"
+#include "platform/files/files.h"
 #include "platform/profile/profile.h"
+#include "platform/wintypes.h"
 
 namespace tarn::service {
 namespace {
@@ -20,6 +22,16 @@ std::string Key(int kind, int pair) {
 }
 
 }  // namespace
+
+std::int32_t MixerStoreBlocked() {
+  // Room for the rewritten file beside the old one while it is replaced.
+  constexpr std::uintmax_t kRoomNeeded = 64 * 1024;
+  switch (FileReplaceBlocked(profile::ResolveProfilePath(kMixerIni), kRoomNeeded)) {
+    case 0: return proto::kOk;
+    case ERROR_WRITE_FAULT: return proto::kNotStoredFull;
+    default: return proto::kNotStoredDenied;
+  }
+}
 
 void LoadMixer(MixerTable& table, std::ostream& errors) {
   for (int c = 0; c < proto::kMaxCards; ++c) {
@@ -41,7 +53,7 @@ void LoadMixer(MixerTable& table, std::ostream& errors) {
   }
 }
 
-bool SaveMixerCard(const MixerTable& table, int card) {
+std::int32_t SaveMixerCard(const MixerTable& table, int card) {
   std::string lines;
   for (int p = 0; p < proto::kPairsPerCard; ++p) {
     for (int k = 0; k < proto::kValueKinds; ++k) {
@@ -52,7 +64,8 @@ bool SaveMixerCard(const MixerTable& table, int card) {
     }
   }
   lines.push_back('\0');
-  return WritePrivateProfileSectionA(Section(card).c_str(), lines.c_str(), kMixerIni) != 0;
+  if (WritePrivateProfileSectionA(Section(card).c_str(), lines.c_str(), kMixerIni) != 0) return proto::kOk;
+  return GetLastError() == static_cast<DWORD>(ERROR_WRITE_FAULT) ? proto::kNotStoredFull : proto::kNotStoredDenied;
 }
 
 }  // namespace tarn::service

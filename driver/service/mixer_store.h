@@ -18,7 +18,11 @@ inline constexpr const char* kMixerIni = "Tarndrvmix.ini";
 
 // Fills table from the file; values missing keep what table holds, bad ones are reported.
 void LoadMixer(MixerTable& table, std::ostream& errors);
-// Rewrites the section of one card; false when the file cannot be written.
-bool SaveMixerCard(const MixerTable& table, int card);
+// Whether a store could succeed now, found cheaply (nothing is written): kNotStoredDenied when
+// the file's folder cannot be written, kNotStoredFull when its file system has no room, else kOk.
+std::int32_t MixerStoreBlocked();
+// Rewrites the section of one card: kOk, or kNotStoredFull / kNotStoredDenied when the file
+// cannot be written.
+std::int32_t SaveMixerCard(const MixerTable& table, int card);
 
 }  // namespace tarn::service

@@ -6,9 +6,13 @@
 
 namespace tarn::service {
 
+std::uint64_t PlayedStream::FramesOf(const proto::PlayRequest& request) {
+  return static_cast<std::uint64_t>(request.frames) * kSampleRate / request.rate;
+}
+
 std::uint64_t PlayedStream::Queue(std::uint32_t handle, std::uint64_t start,
                                   const proto::PlayRequest& request) {
-  const std::uint64_t frames = static_cast<std::uint64_t>(request.frames) * kSampleRate / request.rate;
+  const std::uint64_t frames = FramesOf(request);
   Block block{handle, start, std::vector<float>(2 * frames)};
   for (std::uint64_t i = 0; i < frames; ++i) {
     const std::uint64_t from = i * request.rate / kSampleRate;  // nearest earlier frame

@@ -13,6 +13,8 @@ class PlayedStream {
   // Queues the request's frames, resampled to the card's rate, from frame `start` on; returns the
   // frame after the last one.
   std::uint64_t Queue(std::uint32_t handle, std::uint64_t start, const proto::PlayRequest& request);
+  // The frames of the card's rate that the request's frames take.
+  static std::uint64_t FramesOf(const proto::PlayRequest& request);
   // Adds the played samples of frames [start, start + count) to l and r.
   void AddTo(std::uint64_t start, int count, float* l, float* r) const;
   // Forgets blocks that ended before frame `before`.

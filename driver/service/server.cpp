@@ -15,7 +15,8 @@ namespace tarn::service {
 namespace {
 
 constexpr std::size_t kMaxPending = 4u << 20;  // a client that reads nothing is dropped
-constexpr auto kSaveDelay = std::chrono::milliseconds(500);
+// Mixer values that could not be stored (read-only or full disk) are tried again this often.
+constexpr auto kStoreRetry = std::chrono::milliseconds(1000);
 // Out of descriptors, the waiting connection stays queued and the listening socket readable;
 // taking it is tried again after this pause instead of at once.
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(250);
@@ -147,7 +148,7 @@ void Server::Run() {
     if (service_.stopRequested()) return;
     if (service_.mixerDirty() && !saveScheduled_) {
       saveScheduled_ = true;
-      saveDue_ = Clock::now() + kSaveDelay;
+      saveDue_ = Clock::now() + kStoreRetry;
     }
     if (saveScheduled_ && Clock::now() >= saveDue_) {
       service_.SaveMixer();

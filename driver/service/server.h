@@ -1,8 +1,8 @@
 // The card service's event loop: the listening socket, its clients, the session's messages, the
 // termination signals and the watch on its socket, all on one thread. It sleeps in poll until one
-// of them has something; the only deadlines are the idle end, the deferred save of the mixer
-// values, while the process is out of descriptors, the next try to take a connection, and, while
-// the cards may use an audio server that does not run, the next look for one.
+// of them has something; the only deadlines are the idle end, the deferred or retried store of
+// the mixer values, while the process is out of descriptors, the next try to take a connection,
+// and, while the cards may use an audio server that does not run, the next look for one.
 #pragma once
 #include <chrono>
 #include <cstdint>

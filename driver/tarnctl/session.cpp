@@ -1,5 +1,7 @@
 #include "driver/tarnctl/session.h"
 
+#include "driver/service/mixer_store.h"
+
 namespace tarnctl {
 
 tarn::cardclient::CardClient& Session::client(bool start) {
@@ -34,6 +36,12 @@ std::string StatusText(std::int32_t status) {
     case p::kUnknownOp: return "unknown request";
     case p::kNoSuchCard: return "no such card";
     case p::kBadSource: return "the source cannot be played";
+    case p::kNotStoredDenied:
+      return std::string("the card cannot store its mixer state: ") + tarn::service::kMixerIni +
+             " cannot be written (the value is in effect and is stored once the file can be written)";
+    case p::kNotStoredFull:
+      return std::string("the card cannot store its mixer state: the disk is full (the value is in effect "
+                         "and is stored once there is room)");
     default: return "error " + std::to_string(status);
   }
 }

@@ -192,8 +192,16 @@ TEST_F(LifecycleTest, ClientsGiveUpOnAServiceThatDoesNotAnswer) {
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(client->GetHardware(hw), cardclient::kNoAnswer);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+  // Backing off: nothing more is sent until the service answers or the back-off passed, and
+  // what is sent then waits only briefly.
+  const auto again = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(client->GetHardware(hw), cardclient::kNoAnswer);
+  EXPECT_LT(std::chrono::steady_clock::now() - again, cardclient::AnswerWatch::kFirstBackOff + cardclient::kProbeWait);
+  EXPECT_FALSE(client->answering());
   kill(pid, SIGCONT);
-  EXPECT_EQ(client->GetHardware(hw), proto::kOk);  // a late reply confuses nothing
+  // The late reply brings the connection back by itself, and confuses nothing.
+  ASSERT_TRUE(testsupport::WaitFor([&] { return client->GetHardware(hw) == proto::kOk; }));
+  EXPECT_TRUE(client->answering());
   EXPECT_EQ(client->GetHardware(hw), proto::kOk);
 }
 

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+
+#include "driver/client/cardclient.h"
+#include "driver/tests/service_install.h"
 #include "platform/registry/registry.h"
 #include "platform/user/user.h"
 #include "platform/winmm/wave.h"
@@ -26,6 +30,7 @@ constexpr UINT DM_IN_GET_GAIN = 0x4032;
 constexpr UINT DM_IN_METER_START = 0x4038;
 constexpr UINT DM_IN_METER_STOP = 0x4039;
 constexpr UINT DM_IN_METER_READ = 0x403A;
+constexpr UINT DM_IN_SET_MUTE = 0x4043;
 
 #pragma pack(push, 1)
 struct ControlFormat {
@@ -121,6 +126,7 @@ TEST(DriverModule, WithoutMediaResourcesEntriesThereAreNoDevices) {
   winmm::ResetDrivers();
   EXPECT_EQ(waveInGetNumDevs(), 0u);
   EXPECT_EQ(waveOutGetNumDevs(), 0u);
+  winmm::ResetDrivers();  // the next machine's entries are read again
 }
 
 TEST(DriverModule, ControlHandlesCarryDriverMessagesAndReplyIntoTheBlock) {
@@ -219,6 +225,46 @@ TEST(DriverModule, RegisteredRecordsArriveAsPostedMessages) {
   waveOutClose(out);
 }
 
+// A driver keeps its handles: when its card service is killed, the next request starts a new one
+// and every open handle goes on there, with its metering and its notification records.
+TEST(DriverModule, HandlesMeteringAndRecordsOutliveAKilledService) {
+  testsupport::InstalledMachine machine(1);
+  Inbox inbox;
+  ControlFormat fmt;
+  HWAVEIN in = 0;
+  HWAVEOUT out = 0;
+  ASSERT_EQ(waveInOpen(&in, 0, &fmt.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveOutOpen(&out, 1, &fmt.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInMessage(in, DM_IN_METER_START, 0, 0), MMSYSERR_NOERROR);
+  Block record, meter;
+  *record.as<NotifyRecord>() = NotifyRecord{0x0100, WOWHandle16(inbox.hwnd), 0x0468, 7, 0};
+  ASSERT_EQ(waveOutMessage(out, DM_OUT_NOTIFY_ADD, record.address, 0), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInMessage(in, DM_IN_METER_READ, meter.address, 0), MMSYSERR_NOERROR);
+
+  const auto service = tarn::cardclient::CardClient::Connect({false});
+  ASSERT_TRUE(service);
+  const auto pid = static_cast<pid_t>(service->servicePid());
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !tarn::test::ProcessAlive(static_cast<std::uint32_t>(pid)); }));
+
+  const auto killed = std::chrono::steady_clock::now();
+  EXPECT_TRUE(testsupport::WaitFor(
+      [&] { return waveInMessage(in, DM_IN_METER_READ, meter.address, 0) == MMSYSERR_NOERROR; },
+      std::chrono::seconds(1)))
+      << "metering goes on on the new service";
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(1));
+  ASSERT_EQ(machine.Tarnctl({"source", "1", "1-2", "in", "tone", "1000", "-6"}).exitCode, 0);
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    return waveInMessage(in, DM_IN_METER_READ, meter.address, 0) == MMSYSERR_NOERROR && meter.as<DWORD>()[0] > 0;
+  }));
+  EXPECT_EQ(waveInMessage(in, DM_IN_SET_MUTE, 0xFFFF0000, 0), MMSYSERR_NOERROR);
+  EXPECT_EQ(machine.Tarnctl({"get", "in-mute", "1", "1-2"}).out, "0xFFFF0000\n");
+  ASSERT_EQ(machine.Tarnctl({"set", "out-level", "1", "3-4", "0x80008000"}).exitCode, 0);
+  EXPECT_TRUE(testsupport::WaitFor([&] { return inbox.Has(0x0468, 0, 7); })) << "the record was registered again";
+  EXPECT_EQ(waveInClose(in), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
 TEST(DriverModule, RecordingFromAnInputSetsItsStateAndNotifies) {
   testsupport::InstalledMachine machine(1);
   Inbox inbox;
@@ -284,6 +330,35 @@ TEST(DriverModule, PlayedBuffersBecomeDoneInTurnAndTheStreamEndsOnlyWhenNothingI
     EXPECT_EQ(waveOutUnprepareHeader(out, &b->header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
     EXPECT_EQ(b->header.dwFlags & WHDR_PREPARED, 0u);
   }
+  EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
+}
+
+TEST(DriverModule, AStreamTakesAFewSecondsOfAudioAndRefusesMoreWithNoMemory) {
+  testsupport::InstalledMachine machine(1);
+  const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};
+  HWAVEOUT out = 0;
+  ASSERT_EQ(waveOutOpen(&out, 0, &pcm, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  std::vector<Buffer> buffers(100);  // 5 s
+  MMRESULT last = MMSYSERR_NOERROR;
+  std::size_t written = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& b : buffers) {
+    ASSERT_EQ(waveOutPrepareHeader(out, &b.header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+    last = waveOutWrite(out, &b.header, sizeof(WAVEHDR));
+    if (last != MMSYSERR_NOERROR) break;
+    ++written;
+  }
+  EXPECT_EQ(last, MMSYSERR_NOMEM);
+  // Four seconds of 50 ms buffers, and what played while they were written.
+  const auto played = (std::chrono::steady_clock::now() - start) / std::chrono::milliseconds(50);
+  EXPECT_GE(written, 80u);
+  EXPECT_LE(written, 81u + static_cast<std::size_t>(played));
+  // A single buffer longer than the queue is refused before anything of it is sent.
+  std::vector<std::int16_t> long_(2 * 48000 * 5);
+  WAVEHDR header{reinterpret_cast<char*>(long_.data()), static_cast<DWORD>(long_.size() * 2), 0, 0, 0, 0, nullptr, 0};
+  ASSERT_EQ(waveOutPrepareHeader(out, &header, sizeof(WAVEHDR)), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveOutWrite(out, &header, sizeof(WAVEHDR)), MMSYSERR_NOMEM);
+  ASSERT_EQ(waveOutReset(out), MMSYSERR_NOERROR);
   EXPECT_EQ(waveOutClose(out), MMSYSERR_NOERROR);
 }
 

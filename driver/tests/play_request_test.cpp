@@ -86,5 +86,43 @@ TEST_F(PlayRequestTest, AResetOrACloseStopsWhatTheHandleQueued) {
   EXPECT_EQ(client->ResetPlay(meter), proto::kMmInvalHandle);
 }
 
+// A client that sends without end finds each stream's queue full after a few seconds of audio and
+// each pair's streams limited, and the service's memory stays where it was.
+TEST_F(PlayRequestTest, AStreamQueuesAFewSecondsAndThePairAFewStreams) {
+  auto client = Connect();
+  auto request = std::make_unique<proto::PlayRequest>();
+  request->rate = 48000;
+  request->frames = proto::kMaxPlayFrames;  // 83 ms
+  std::vector<std::uint32_t> streams(proto::kMaxStreamsPerPair);
+  for (auto& stream : streams) ASSERT_EQ(client->Open(proto::kOut, 0, 0, proto::kAudio, stream), proto::kOk);
+  std::uint32_t refused = 0;
+  EXPECT_EQ(client->Open(proto::kOut, 0, 0, proto::kAudio, refused), proto::kMmAllocated);
+  ASSERT_EQ(client->Open(proto::kOut, 0, 1, proto::kAudio, refused), proto::kOk) << "another pair has room";
+
+  const long rssBefore = ProcessRssKb(client->servicePid());
+  for (const std::uint32_t stream : streams) {
+    request->handle = stream;
+    int accepted = 0;
+    std::uint32_t doneInMs = 0;
+    for (int i = 0; i < 250; ++i) {  // 21 s
+      const auto status = client->Play(*request, doneInMs);
+      if (status == proto::kOk) {
+        ++accepted;
+        continue;
+      }
+      ASSERT_EQ(status, proto::kMmNoMem);
+      EXPECT_LE(doneInMs, proto::kMaxQueuedMs);
+    }
+    EXPECT_GE(accepted, 45) << "about four seconds";
+    EXPECT_LE(accepted, 60) << "four seconds and what played while sending";
+  }
+  EXPECT_LT(ProcessRssKb(client->servicePid()) - rssBefore, 32 * 1024) << "eight queues of four seconds at most";
+  // What played makes room again: a stream that was reset takes blocks at once.
+  ASSERT_EQ(client->ResetPlay(streams[0]), proto::kOk);
+  request->handle = streams[0];
+  std::uint32_t doneInMs = 0;
+  EXPECT_EQ(client->Play(*request, doneInMs), proto::kOk);
+}
+
 }  // namespace
 }  // namespace tarn::test

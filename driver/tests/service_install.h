@@ -10,5 +10,7 @@ void InstallCardService();
 bool ProcessAlive(std::uint32_t pid);
 // Processor time (user + system) the process has used, in seconds; negative when unknown.
 double ProcessCpuSeconds(std::uint32_t pid);
+// Resident memory of the process in KiB; negative when unknown.
+long ProcessRssKb(std::uint32_t pid);
 
 }  // namespace tarn::test

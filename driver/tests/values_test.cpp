@@ -1,8 +1,14 @@
 // Every mixer value through the socket: driver messages, tarnctl, and a restart of the service.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "driver/service/mixer_store.h"
 #include "driver/tests/card_service_fixture.h"
+#include "platform/files/machine.h"
+#include "platform/profile/profile.h"
 #include "testsupport/child.h"
+#include "testsupport/wait.h"
 
 namespace tarn::test {
 namespace {
@@ -81,6 +87,41 @@ TEST_F(ValuesTest, ValuesSurviveARestartOfTheService) {
     ASSERT_EQ(client->GetValue(1, 2, static_cast<proto::ValueKind>(k), value), proto::kOk);
     EXPECT_EQ(value, k == proto::kRoute ? 0x00030100u : 0x1000u * (k + 1)) << k;
   }
+}
+
+// A value the card cannot keep (Tarndrvmix.ini cannot be written) is in effect and reported, and
+// stored as soon as the file can be written again.
+TEST_F(ValuesTest, AValueTheCardCannotStoreIsReportedAndStoredOnceItCan) {
+  auto client = Connect();
+  ASSERT_EQ(client->SetValue(0, 0, proto::kInGain, 0x81008100), proto::kOk);
+  const auto windows = machine::WindowsDir();
+  const auto ini = windows / service::kMixerIni;
+  ASSERT_TRUE(std::filesystem::exists(ini));
+  namespace fs = std::filesystem;
+  const auto writable = fs::status(windows).permissions();
+  fs::permissions(windows, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+
+  auto set = testsupport::RunProgram("tarnctl", {"set", "in-gain", "1", "1-2", "0x90009000"});
+  EXPECT_NE(set.exitCode, 0);
+  EXPECT_NE(set.err.find("cannot store its mixer state"), std::string::npos) << set.err;
+  const std::uint32_t handle = OpenControl(*client, proto::kIn, 0, 1);
+  EXPECT_EQ(Send(*client, handle, proto::DM_IN_SET_GAIN, 0x70007000), proto::kNotStoredDenied);
+  std::uint32_t value = 0;
+  ASSERT_EQ(client->GetValue(0, 0, proto::kInGain, value), proto::kOk);
+  EXPECT_EQ(value, 0x90009000u) << "in effect";
+
+  fs::permissions(windows, writable);
+  const auto stored = [&] {
+    char text[32] = {};
+    GetPrivateProfileStringA("Card1", "InGain3-4", "", text, sizeof text, service::kMixerIni);
+    return std::string(text) == "0x70007000";
+  };
+  EXPECT_TRUE(testsupport::WaitFor(stored)) << "tried again";
+  StopService();
+  client = Connect();
+  ASSERT_EQ(client->GetValue(0, 0, proto::kInGain, value), proto::kOk);
+  EXPECT_EQ(value, 0x90009000u);
 }
 
 TEST_F(ValuesTest, WrongDeviceOrHandleIsRefusedWithTheWaveApiCodes) {

@@ -175,10 +175,13 @@ bool ReportDriverState(const ReportContext& context, std::int32_t code) {
   return true;
 }
 
+const char* const kDriverNotAnsweredText =
+    "Der Tarn 8 Midi Treiber hat nicht rechtzeitig geantwortet. \r\n"
+    "Keine Audiofunktionen auf diesem Gerät verfügbar.";
+
 void ReportDriverUnreachable(ConfigOutcome outcome) {
   const char* text = outcome == ConfigOutcome::TimedOut
-                         ? "Der Tarn 8 Midi Treiber hat nicht rechtzeitig geantwortet. \r\n"
-                           "Keine Audiofunktionen auf diesem Gerät verfügbar."
+                         ? kDriverNotAnsweredText
                          : "Der Tarn 8 Midi Treiber konnte nicht erreicht werden. \r\n"
                            "Das Konfigurationsprogramm des Treibers ließ sich nicht ausführen.\r\n"
                            "Keine Audiofunktionen auf diesem Gerät verfügbar.";

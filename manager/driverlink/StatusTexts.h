@@ -25,6 +25,9 @@ std::optional<MessageBoxRequest> DriverStateMessage(const ReportContext& context
 // has no message.
 bool ReportDriverState(const ReportContext& context, std::int32_t code);
 
+// The text of a configuration request that the driver did not answer in time.
+extern const char* const kDriverNotAnsweredText;
+
 // Shown when a configuration request was not answered: its configuration entry could not be run
 // (ConfigOutcome::NotRun), or the driver did not answer in time (ConfigOutcome::TimedOut).
 void ReportDriverUnreachable(ConfigOutcome outcome);

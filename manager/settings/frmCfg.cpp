@@ -4,6 +4,7 @@
 #include <string>
 
 #include "manager/controls/Formutil.h"
+#include "manager/driverlink/StatusTexts.h"
 #include "manager/settings/CfgControls.h"
 #include "manager/shell/about.h"
 #include "platform/user/messages.h"
@@ -172,10 +173,13 @@ bool TdlgCfg::ApplySettings() {
   workRecord.Kerning = tckKerning->Position();
   workRecord.Preload = tckPreload->Position();
   bool accepted = false;
-  if (QueryReconfigurable(accepted) && accepted) {
+  bool answered = QueryReconfigurable(accepted);
+  if (answered && accepted) {
     std::memcpy(&shared, &workRecord, sizeof shared);
     if (WriteConfigBlock(sharedBlock)) return true;
+    answered = false;
   }
-  MessageBoxA(Handle(), kNotNowText, "Fehler", MB_OK | MB_ICONERROR);
+  // Only the card's own refusal means that programs use it.
+  MessageBoxA(Handle(), answered ? kNotNowText : kDriverNotAnsweredText, "Fehler", MB_OK | MB_ICONERROR);
   return false;
 }

@@ -1,8 +1,12 @@
 #include "manager/tests/card_machine.h"
 
+#include <strings.h>
+
 #include <cstdio>
+#include <filesystem>
 
 #include "manager/driverlink/DeviceMap.h"
+#include "platform/files/machine.h"
 #include "platform/profile/profile.h"
 #include "platform/winmm/wave.h"
 #include "testsupport/child.h"
@@ -62,6 +66,24 @@ std::string CardMachine::StoredRecord(int card) {
   const std::string shown = Tarnctl({"config", "show", std::to_string(card)});
   const auto at = shown.find("bytes ");
   return at == std::string::npos ? std::string() : Trimmed(shown.substr(at + 6));
+}
+
+// The service runs from this machine's system directory, so its program names the machine.
+pid_t CardMachine::CardServicePid() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path system = fs::canonical(machine::SystemDir(), ec);
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code linkError;
+    const fs::path program = fs::read_symlink(entry.path() / "exe", linkError);
+    if (!linkError && program.parent_path() == system &&
+        strcasecmp(program.filename().c_str(), "Tarndrv.VXD") == 0) {
+      return static_cast<pid_t>(std::stol(name));
+    }
+  }
+  return -1;
 }
 
 }  // namespace mgrtest

@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,8 @@ class CardMachine : public ::testing::Test {
   static std::string Tarnctl(const std::vector<std::string>& args);
   // The record of a card slot (1..4) as the card service stores it, as hexadecimal bytes.
   static std::string StoredRecord(int card);
+  // The process of this machine's running card service, or -1.
+  static pid_t CardServicePid();
 
  private:
   testsupport::TempMachineRoot root_;

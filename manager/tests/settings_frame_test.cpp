@@ -184,6 +184,25 @@ TEST_F(SettingsTest, ACardInUseKeepsTheDialogOpenUntilCancel) {
   ASSERT_EQ(waveOutClose(playing), MMSYSERR_NOERROR);
 }
 
+// A driver that does not answer is not a card in use: its box says so, and the dialog stays.
+TEST_F(SettingsTest, AnUnansweredApplySaysTheDriverDidNotAnswer) {
+  TdlgCfg* dialog = OpenFromControlWindow();
+  ASSERT_NE(dialog, nullptr);
+  dialog->chkWriteIsPlayCursor->SetChecked(!dialog->chkWriteIsPlayCursor->Checked());
+  BreakRundll();
+  Press(dialog->btnOk);
+  Application->ProcessMessages();
+  EXPECT_EQ(dlgCfg, dialog);
+  const auto shown = boxes_.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Fehler");
+  EXPECT_EQ(shown[0].text, "Der Tarn 8 Midi Treiber hat nicht rechtzeitig geantwortet. \r\n"
+                           "Keine Audiofunktionen auf diesem Gerät verfügbar.");
+  EXPECT_EQ(shown[0].owner, dialog->Handle());
+  Press(dialog->btnCancel);
+  Application->ProcessMessages();
+}
+
 TEST_F(SettingsTest, AFailedReadLeavesTheSettingsClosedWithoutAWord) {
   BreakRundll();
   EXPECT_EQ(OpenFromControlWindow(), nullptr);

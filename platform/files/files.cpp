@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,7 +194,28 @@ std::optional<fs::path> FollowLinks(fs::path path) {
   return std::nullopt;
 }
 
+// Permissions are checked by hand as well, so that the rule holds for root too: the file, if it
+// is there, and its folder must be writable.
+bool MayWrite(const fs::path& target) {
+  struct stat st {};
+  struct stat dirSt {};
+  const bool exists = stat(target.c_str(), &st) == 0;
+  return !((exists && (st.st_mode & S_IWUSR) == 0) ||
+           (stat(target.parent_path().c_str(), &dirSt) == 0 && (dirSt.st_mode & S_IWUSR) == 0));
+}
+
 }  // namespace
+
+DWORD FileReplaceBlocked(const fs::path& path, std::uintmax_t room) {
+  const auto followed = FollowLinks(ResolveNoCase(path));
+  if (!followed || !MayWrite(*followed)) return ERROR_ACCESS_DENIED;
+  struct statvfs fs {};
+  if (statvfs(followed->parent_path().c_str(), &fs) == 0 &&
+      static_cast<std::uintmax_t>(fs.f_bavail) * fs.f_frsize < room) {
+    return ERROR_WRITE_FAULT;
+  }
+  return 0;
+}
 
 bool WriteFileAtomic(const fs::path& path, const std::string& data) {
   // A link stays a link: the file it leads to is replaced, in that file's own folder.
@@ -203,15 +225,12 @@ bool WriteFileAtomic(const fs::path& path, const std::string& data) {
     return false;
   }
   const fs::path target = *followed;
-  // Permissions are checked here as well, so that the rule holds for root too.
-  struct stat st {};
-  struct stat dirSt {};
-  const bool exists = stat(target.c_str(), &st) == 0;
-  if ((exists && (st.st_mode & S_IWUSR) == 0) ||
-      (stat(target.parent_path().c_str(), &dirSt) == 0 && (dirSt.st_mode & S_IWUSR) == 0)) {
+  if (!MayWrite(target)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  struct stat st {};
+  const bool exists = stat(target.c_str(), &st) == 0;
   std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = mkstemp(tmpl.data());
   if (fd < 0) {

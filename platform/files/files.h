@@ -68,3 +68,7 @@ class FileInUse {
 // GetLastError set when it cannot, leaving any existing file unchanged. Where path is a symbolic
 // link, the file it leads to is written, atomically in that file's folder, and the link stays.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& data);
+// Whether WriteFileAtomic could replace the file now, found without writing anything: 0, or the
+// error it would set (ERROR_ACCESS_DENIED for a file or folder that may not be written, also for
+// root; ERROR_WRITE_FAULT when the file system has less than `room` bytes left).
+DWORD FileReplaceBlocked(const std::filesystem::path& path, std::uintmax_t room);
