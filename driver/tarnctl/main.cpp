@@ -5,6 +5,7 @@
 #include "driver/tarnctl/arguments.h"
 #include "driver/tarnctl/commands.h"
 #include "platform/files/machine.h"
+#include "platform/files/stdout_check.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CheckStandardOutputAtExit("tarnctl");
   bool json = false;
   tarnctl::Args words;
   for (int i = 1; i < argc; ++i) {
@@ -30,13 +32,9 @@ int main(int argc, char** argv) {
     if (arg == "--json") {
       json = true;
     } else if (arg == "--root" && i + 1 < argc) {
-      std::string error;
-      if (!machine::SetExistingRoot(argv[++i], &error)) {
-        std::cerr << "tarnctl: " << error << "\n";
-        return 1;
-      }
+      machine::SetRoot(argv[++i]);
       // The service that tarnctl may start finds the machine the same way.
-      setenv("TARN_ROOT", argv[i], 1);
+      setenv("TARN_ROOT", machine::Root().c_str(), 1);
     } else if (arg == "--root" || arg == "--help" || arg == "-h") {
       PrintUsage();
       return 2;
@@ -50,6 +48,10 @@ int main(int argc, char** argv) {
   }
   for (const auto& command : tarnctl::Commands()) {
     if (words[0] != command.name) continue;
+    if (std::string error; !machine::CheckRoot(&error)) {
+      std::cerr << "tarnctl: " << error << "\n";
+      return 1;
+    }
     tarnctl::Session session(json);
     try {
       return command.run(session, tarnctl::Args(words.begin() + 1, words.end()));
