@@ -15,8 +15,8 @@ void PrintUsage() {
   std::cerr << "KIND: in-gain in-mute out-level out-mute route; CARD: 1-4; PAIR: 1-2 3-4 5-6 7-8;"
                " VALUE: 32-bit hexadecimal word\n";
   std::cerr << "play: a stream through the playback device of the pair, a tone of 1000 Hz at -6 dBFS"
-               " unless a tone or a 16-bit WAV file is given, for SECONDS (default 5) or the file's"
-               " length; Ctrl+C ends it\n";
+               " unless a tone or a 16-bit WAV file is given (played at its own sample rate), for"
+               " SECONDS (decimal, default 5) or the file's length; Ctrl+C ends it\n";
   std::cerr << "Peaks: the largest absolute sample of a pair since the last read of that pair, 0..32767,"
                " after gain and mute\n";
 }
