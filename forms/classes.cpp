@@ -1,7 +1,7 @@
 #include "forms/classes.h"
 
 #include <algorithm>
-#include <cctype>
+#include <string>
 
 #include "forms/sysutils.h"
 
@@ -47,13 +47,23 @@ int TComponent::ComponentIndex() const {
   return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
 }
 
+namespace {
+
+// Names are identifiers: only ASCII letters have a case. Every other byte (a part of a UTF-8
+// character) is compared as it is, whatever the locale says about it.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
+}  // namespace
+
 TComponent* TComponent::FindComponent(const std::string& name) const {
   if (name.empty()) return nullptr;
   for (TComponent* c : components_) {
-    if (c->name_.size() == name.size() &&
-        std::equal(name.begin(), name.end(), c->name_.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-      return c;
+    if (SameName(c->name_, name)) return c;
   }
   return nullptr;
 }

@@ -17,13 +17,21 @@ namespace testsupport {
 
 std::string ProgramPath(const std::string& name) { return (machine::ProgramDir() / name).string(); }
 
-ChildResult RunProgram(const std::string& name, const std::vector<std::string>& args, int timeoutMs) {
+namespace {
+
+// stdoutPath null: the output is collected like the errors.
+ChildResult Run(const char* stdoutPath, const std::string& name, const std::vector<std::string>& args,
+                int timeoutMs) {
   ChildResult result;
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+  if (stdoutPath) {
+    posix_spawn_file_actions_addopen(&fa, 1, stdoutPath, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  } else {
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+  }
   posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
   const std::string path = ProgramPath(name);
   std::vector<std::string> all{path};
@@ -72,6 +80,17 @@ ChildResult RunProgram(const std::string& name, const std::vector<std::string>& 
   waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+ChildResult RunProgram(const std::string& name, const std::vector<std::string>& args, int timeoutMs) {
+  return Run(nullptr, name, args, timeoutMs);
+}
+
+ChildResult RunProgramWritingTo(const std::string& stdoutPath, const std::string& name,
+                                const std::vector<std::string>& args, int timeoutMs) {
+  return Run(stdoutPath.c_str(), name, args, timeoutMs);
 }
 
 }  // namespace testsupport

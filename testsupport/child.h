@@ -16,5 +16,8 @@ std::string ProgramPath(const std::string& name);
 // Runs the program with args (no shell), waits up to timeoutMs, and returns its output.
 ChildResult RunProgram(const std::string& name, const std::vector<std::string>& args,
                        int timeoutMs = 20000);
+// The same with its standard output going to the file stdoutPath (/dev/full, say).
+ChildResult RunProgramWritingTo(const std::string& stdoutPath, const std::string& name,
+                                const std::vector<std::string>& args, int timeoutMs = 20000);
 
 }  // namespace testsupport

@@ -34,11 +34,23 @@ std::vector<std::string> SplitWords(const std::string& text) {
   return words;
 }
 
+namespace {
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error) *error = why;
+  return false;
+}
+
+bool SetPath(SourceSpec& spec, const std::string& path, std::string* error) {
+  if (path.size() >= sizeof spec.path) return Fail(error, "file path is too long");
+  std::memcpy(spec.path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+}  // namespace
+
 bool ParseSource(const std::vector<std::string>& words, SourceSpec& out, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    if (error) *error = why;
-    return false;
-  };
+  auto fail = [&](const std::string& why) { return Fail(error, why); };
   if (words.empty()) return fail("no source given");
   SourceSpec spec{};
   const std::string& kind = words[0];
@@ -64,13 +76,19 @@ bool ParseSource(const std::vector<std::string>& words, SourceSpec& out, std::st
     spec.kind = kFile;
     std::string path = words[1];
     for (std::size_t i = 2; i < words.size(); ++i) path += " " + words[i];
-    if (path.size() >= sizeof spec.path) return fail("file path is too long");
-    std::memcpy(spec.path, path.c_str(), path.size() + 1);
+    if (!SetPath(spec, path, error)) return false;
   } else {
     return fail("unknown source; expected tone HZ DBFS, noise DBFS, silence, program or file PATH");
   }
   out = spec;
   return true;
+}
+
+bool AnchorSourcePath(SourceSpec& source, const std::filesystem::path& base, std::string* error) {
+  if (source.kind != kFile) return true;
+  const std::filesystem::path path(std::string(source.path, strnlen(source.path, sizeof source.path)));
+  if (path.is_absolute()) return true;
+  return SetPath(source, (base / path).string(), error);
 }
 
 std::string FormatSource(const SourceSpec& source) {

@@ -8,6 +8,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/machine.h"
+#include "platform/files/stdout_check.h"
 #include "platform/shell/shell.h"
 
 namespace {
@@ -22,6 +23,7 @@ int Fail(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CheckStandardOutputAtExit("rundll");  // for what the entry it calls prints
   if (argc < 2) return Fail("usage: rundll MODULE,ENTRY [ARGUMENTS...]");
   const std::string target = argv[1];
   const auto comma = target.find(',');

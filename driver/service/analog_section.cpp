@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "driver/protocol/levels.h"
+#include "driver/protocol/source_text.h"
 
 namespace tarn::service {
 namespace {
@@ -42,12 +43,20 @@ AnalogSection::AnalogSection(const HardwareConfig& hw, std::ostream& errors) {
   for (int c = 0; c < proto::kMaxCards; ++c) {
     for (int p = 0; p < proto::kPairsPerCard; ++p) {
       pairs_.emplace_back(static_cast<std::uint32_t>(Index(c, p) * 2 + 1));
-      std::string why;
-      if (!pairs_.back().inSource.Set(hw.inSources[c][p], &why) ||
-          !pairs_.back().outSource.Set(hw.outSources[c][p], &why)) {
-        errors << "hardware.ini: a source of card " << c + 1 << ": " << why << "; using program\n";
-      }
+      SetHardwareSource(c, p, proto::kIn, hw.inSources[c][p], errors);
+      SetHardwareSource(c, p, proto::kOut, hw.outSources[c][p], errors);
     }
+  }
+}
+
+// Each line stands on its own: a source that cannot be played leaves the pair's other one as read.
+void AnalogSection::SetHardwareSource(int card, int p, proto::Direction direction,
+                                      const proto::SourceSpec& spec, std::ostream& errors) {
+  PairState& state = pairs_[Index(card, p)];
+  std::string why;
+  if (!(direction == proto::kIn ? state.inSource : state.outSource).Set(spec, &why)) {
+    errors << "hardware.ini: [Sources] " << SourceKey(card, direction, p) << "="
+           << proto::FormatSource(spec) << ": " << why << "; using program\n";
   }
 }
 

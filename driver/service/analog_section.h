@@ -58,6 +58,8 @@ class AnalogSection {
  private:
   static constexpr int kBlock = 1024;
   static int Index(int card, int pair) { return card * proto::kPairsPerCard + pair; }
+  void SetHardwareSource(int card, int pair, proto::Direction direction, const proto::SourceSpec& spec,
+                         std::ostream& errors);
   void RenderInput(int card, int pair, std::uint64_t start, int count, float* l, float* r) const;
   void RenderOutput(int card, int pair, std::uint64_t start, int count, float* l, float* r) const;
 

@@ -32,19 +32,18 @@ void ReadNumber(std::ostream& errors, const char* section, const std::string& ke
   *value = static_cast<T>(v);
 }
 
-std::string PairKey(int card, const char* direction, int pair) {
-  return "Card" + std::to_string(card + 1) + direction + std::to_string(pair * 2 + 1) + "-" +
-         std::to_string(pair * 2 + 2);
-}
-
 void ReadSource(std::ostream& errors, const std::string& key, proto::SourceSpec* source) {
   const std::string text = Read("Sources", key);
   if (text.empty()) return;
+  proto::SourceSpec read{};
   std::string why;
-  if (!proto::ParseSource(proto::SplitWords(text), *source, &why)) {
+  if (!proto::ParseSource(proto::SplitWords(text), read, &why) ||
+      !proto::AnchorSourcePath(read, machine::Root(), &why)) {
     errors << "hardware.ini: [Sources] " << key << "=" << text << ": " << why
            << "; using program\n";
+    return;
   }
+  *source = read;
 }
 
 void ReadAudioServer(std::ostream& errors, AudioServerUse* use) {
@@ -60,6 +59,11 @@ void ReadAudioServer(std::ostream& errors, AudioServerUse* use) {
 }
 
 }  // namespace
+
+std::string SourceKey(int card, proto::Direction direction, int pair) {
+  return "Card" + std::to_string(card + 1) + (direction == proto::kIn ? "In" : "Out") +
+         std::to_string(pair * 2 + 1) + "-" + std::to_string(pair * 2 + 2);
+}
 
 HardwareConfig LoadHardware(std::ostream& errors) {
   HardwareConfig hw;
@@ -81,8 +85,8 @@ HardwareConfig LoadHardware(std::ostream& errors) {
     ReadNumber(errors, "Hardware", card + "State", kCodeMin, kCodeMax, &hw.cardStates[c]);
     ReadNumber(errors, "Hardware", card + "Devnode", 0, UINT32_MAX, &hw.devnodes[c]);
     for (int p = 0; p < proto::kPairsPerCard; ++p) {
-      ReadSource(errors, PairKey(c, "In", p), &hw.inSources[c][p]);
-      ReadSource(errors, PairKey(c, "Out", p), &hw.outSources[c][p]);
+      ReadSource(errors, SourceKey(c, proto::kIn, p), &hw.inSources[c][p]);
+      ReadSource(errors, SourceKey(c, proto::kOut, p), &hw.outSources[c][p]);
     }
   }
   ReadAudioServer(errors, &hw.audioServer);

@@ -2,13 +2,15 @@
 //
 //   [Hardware]  Cards=1..4, DriverState=CODE, Card1State..Card4State=CODE,
 //               Card1Devnode..Card4Devnode=VALUE, ForeignDevice=0|1|2, IdleSeconds=N
-//   [Sources]   Card1In1-2=tone 1000 -6, Card1Out1-2=silence, ... (default program)
+//   [Sources]   Card1In1-2=tone 1000 -6, Card1Out1-2=silence, ... (default program); a relative
+//               file path is taken from the machine root
 //   [Audio]     Server=auto|jack|none
 //
 // A bad or missing value is reported on the error stream and replaced by its default.
 #pragma once
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "driver/protocol/protocol.h"
 
@@ -35,5 +37,7 @@ inline constexpr const char* kHardwareFile = "hardware.ini";  // in the machine 
 inline constexpr const char* kIdleEnv = "TARN_CARD_IDLE_MS";
 
 HardwareConfig LoadHardware(std::ostream& errors);
+// The key of a pair's source in [Sources]: card 0, kIn, pair 1 -> "Card1In3-4".
+std::string SourceKey(int card, proto::Direction direction, int pair);
 
 }  // namespace tarn::service

@@ -1,5 +1,7 @@
 // One card service per machine root: the listening socket is claimed under a lock file, held
-// across probing for a running service, removing a socket left by a dead one, and binding.
+// across probing for a running service, removing a socket left by a dead one, and binding. The
+// root itself stays locked while the service lives, so that a start with another runtime folder
+// (another XDG_RUNTIME_DIR) is refused rather than making a second service of the same machine.
 //
 // The claim remembers which socket and lock file it made. A temp cleaner that removes them (or the
 // whole runtime folder) lets the next client start a second service; the claim notices, so that
@@ -38,7 +40,7 @@ class ServiceClaim {
     ino_t ino = 0;
   };
   ServiceClaim(int listenFd, std::filesystem::path socketPath, Identity socket,
-               std::filesystem::path lockPath, int lockPin, Identity lock);
+               std::filesystem::path lockPath, int lockPin, Identity lock, int rootLock);
   static bool Is(const std::filesystem::path& path, const Identity& identity);
 
   int listenFd_;
@@ -48,6 +50,7 @@ class ServiceClaim {
   std::filesystem::path lockPath_;
   int lockPin_;
   Identity lock_;
+  int rootLock_;
 };
 
 }  // namespace tarn::service

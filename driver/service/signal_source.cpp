@@ -55,6 +55,11 @@ bool SignalSource::Set(const proto::SourceSpec& spec, std::string* error) {
   }
   std::shared_ptr<const WavData> wav;
   if (clean.kind == proto::kFile) {
+    // The service's working folder is not its clients': which file a relative path names is unknown.
+    if (clean.path[0] != '/') {
+      if (error) *error = "the file path " + std::string(clean.path) + " is not absolute";
+      return false;
+    }
     auto loaded = LoadWav(clean.path, error);
     if (!loaded) return false;
     wav = std::make_shared<const WavData>(std::move(*loaded));

@@ -117,10 +117,22 @@ bool WriteText(const fs::path& path, const std::string& text, bool executable = 
   return true;
 }
 
+// The file of dir named name (without regard to case) is in the way when it is not a file: a
+// folder there reads as installed, yet nobody can load or read it.
+std::string NotAFile(const fs::path& dir, const std::string& name) {
+  const auto found = FindNoCase(dir, name);
+  std::error_code ec;
+  if (!found || fs::is_regular_file(*found, ec)) return "";
+  const bool folder = fs::is_directory(*found, ec);
+  return found->string() + (folder ? " is a folder" : " is not a file") +
+         ", where the installation needs a file";
+}
+
 Item FileItem(const fs::path& dir, const std::string& name, std::function<bool(const fs::path&)> make) {
   return {(dir / name).string(),
           [=] { return FindNoCase(dir, name) ? true : make(dir / name); },
-          [=] { return FindNoCase(dir, name).has_value(); }};
+          [=] { return FindNoCase(dir, name).has_value(); },
+          [=] { return NotAFile(dir, name); }};
 }
 
 Item DummyFile(const fs::path& dir, const std::string& name, const std::string& text) {
@@ -138,7 +150,8 @@ Item ProfileItem(const char* file, const char* section, const char* key, const c
           [=] {
             char buf[256];
             return GetPrivateProfileStringA(section, key, "\x01", buf, sizeof buf, file) > 0 && buf[0] != '\x01';
-          }};
+          },
+          [=] { return NotAFile(machine::WindowsDir(), file); }};
 }
 
 std::string InfText(const char* product) {
@@ -160,6 +173,16 @@ bool FoldersCanBeMade() {
     }
   }
   return true;
+}
+
+bool NothingInTheWay(const std::vector<Item>& items) {
+  bool clear = true;
+  auto check = [&](const std::string& obstacle) {
+    if (!obstacle.empty()) clear = Fail(obstacle);
+  };
+  for (const auto& item : items) check(item.obstacle());
+  check(NotAFile(machine::Root(), "hardware.ini"));
+  return clear;
 }
 
 std::string DefaultHardwareIni(int cards) {

@@ -18,9 +18,16 @@ struct Item {
   std::string description;
   std::function<bool()> install;  // false with a message on stderr when it cannot be done
   std::function<bool()> present;
+  // What stands where the item belongs and is of the wrong kind (a folder where a file must be),
+  // as a message naming the path; empty when nothing is in the way.
+  std::function<std::string()> obstacle = [] { return std::string(); };
 };
 
 std::vector<Item> InstallationItems(const Options& options);
+
+// Whether nothing of the wrong kind stands where an item or hardware.ini belongs; else false,
+// each obstacle named on stderr. Checked before anything is laid down, and by the status.
+bool NothingInTheWay(const std::vector<Item>& items);
 
 // Whether every folder the installation puts files in is a folder or can become one; false with a
 // message naming the path when a file (or anything else) stands where a folder must be. Checked

@@ -7,6 +7,7 @@
 
 #include "driver/setup/install_items.h"
 #include "platform/files/machine.h"
+#include "platform/files/stdout_check.h"
 
 namespace {
 
@@ -18,12 +19,19 @@ int Usage() {
 }
 
 int Install(const tarnsetup::Options& options) {
-  if (!tarnsetup::FoldersCanBeMade()) {
+  std::string error;
+  if (!tarnsetup::FoldersCanBeMade() || !machine::MakeRoot(&error)) {
+    if (!error.empty()) std::fprintf(stderr, "tarn-setup: %s\n", error.c_str());
+    std::fprintf(stderr, "tarn-setup: nothing was installed\n");
+    return 1;
+  }
+  const auto items = tarnsetup::InstallationItems(options);
+  if (!tarnsetup::NothingInTheWay(items)) {
     std::fprintf(stderr, "tarn-setup: nothing was installed\n");
     return 1;
   }
   int failed = 0;
-  for (const auto& item : tarnsetup::InstallationItems(options)) {
+  for (const auto& item : items) {
     if (!item.install()) ++failed;
   }
   if (!tarnsetup::WriteDefaultHardware(options.cards)) ++failed;
@@ -35,26 +43,27 @@ int Install(const tarnsetup::Options& options) {
   return 0;
 }
 
+// An item of the wrong kind (a folder where a file belongs) is named on standard error and is
+// not present: the card cannot use it.
 int Status(const tarnsetup::Options& options) {
   int present = 0, total = 0;
-  for (const auto& item : tarnsetup::InstallationItems(options)) {
-    const bool here = item.present();
-    std::printf("%s %s\n", here ? "present" : "missing", item.description.c_str());
+  const auto items = tarnsetup::InstallationItems(options);
+  const bool clear = tarnsetup::NothingInTheWay(items);
+  for (const auto& item : items) {
+    const bool blocked = !item.obstacle().empty();
+    const bool here = !blocked && item.present();
+    std::printf("%s %s\n", blocked ? "blocked" : here ? "present" : "missing", item.description.c_str());
     present += here;
     ++total;
   }
-  if (present == total) return 0;
+  if (present == total && clear) return 0;
   return present == 0 ? 3 : 1;
 }
 
 // Only an installation makes a new machine; any other command needs an existing one.
-bool UseRoot(const std::string& command, const char* root) {
-  if (command == "install") {
-    machine::SetRoot(root);
-    return true;
-  }
+bool UseRoot(const std::string& command) {
   std::string error;
-  if (machine::SetExistingRoot(root, &error)) return true;
+  if (command == "install" || machine::CheckRoot(&error)) return true;
   std::fprintf(stderr, "tarn-setup: %s\n", error.c_str());
   return false;
 }
@@ -62,6 +71,7 @@ bool UseRoot(const std::string& command, const char* root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CheckStandardOutputAtExit("tarn-setup");
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   tarnsetup::Options options;
@@ -81,12 +91,12 @@ int main(int argc, char** argv) {
       if (line != "tarn" && line != "corvo") return Usage();
       options.line = line == "corvo" ? tarnsetup::Line::Corvo : tarnsetup::Line::Tarn;
     } else if (arg == "--root" && hasValue) {
-      if (!UseRoot(command, argv[++i])) return 1;
+      machine::SetRoot(argv[++i]);
     } else {
       return Usage();
     }
   }
-  if (command == "install") return Install(options);
-  if (command == "status") return Status(options);
-  return Usage();
+  if (command != "install" && command != "status") return Usage();
+  if (!UseRoot(command)) return 1;
+  return command == "install" ? Install(options) : Status(options);
 }

@@ -60,12 +60,20 @@ std::int32_t ParseCode(const std::string& text) {
   return static_cast<std::int32_t>(v);
 }
 
-std::uint32_t ParseCount(const std::string& text) {
-  long long v = 0;
-  if (!tarn::proto::ParseInt(text, v) || v < 1 || v > 1000000000) {
-    throw UsageError("'" + text + "' is not a positive count");
+bool ParseDecimal(const std::string& text, std::uint32_t min, std::uint32_t max, std::uint32_t* value) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
   }
-  return static_cast<std::uint32_t>(v);
+  const unsigned long long v = std::stoull(text);
+  if (v < min || v > max) return false;
+  *value = static_cast<std::uint32_t>(v);
+  return true;
+}
+
+std::uint32_t ParseCount(const std::string& text) {
+  std::uint32_t count = 0;
+  if (!ParseDecimal(text, 1, 1000000000, &count)) throw UsageError("'" + text + "' is not a positive count");
+  return count;
 }
 
 }  // namespace tarnctl

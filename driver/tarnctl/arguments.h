@@ -17,6 +17,8 @@ std::uint32_t ParseWord(const std::string& text);  // 32-bit hexadecimal, 0x opt
 bool ParseOnOff(const std::string& text);
 std::int32_t ParseCode(const std::string& text);   // signed decimal (or 0x hex)
 std::uint32_t ParseCount(const std::string& text);  // positive decimal
+// Plain decimal digits only ("010" is ten, "0x10" nothing) within [min, max]; false otherwise.
+bool ParseDecimal(const std::string& text, std::uint32_t min, std::uint32_t max, std::uint32_t* value);
 std::string PairName(int pair);                // 0 -> "1-2"
 bool IsPair(const std::string& text);          // exactly one of the pair names
 

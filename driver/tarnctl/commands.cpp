@@ -1,6 +1,7 @@
 #include "driver/tarnctl/commands.h"
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "driver/protocol/levels.h"
@@ -74,7 +75,10 @@ int Source(Session& session, const Args& args) {
   const auto direction = ParseDirection(args[2]);
   proto::SourceSpec spec{};
   std::string why;
-  if (!proto::ParseSource(Args(args.begin() + 3, args.end()), spec, &why)) throw UsageError(why);
+  if (!proto::ParseSource(Args(args.begin() + 3, args.end()), spec, &why) ||
+      !proto::AnchorSourcePath(spec, std::filesystem::current_path(), &why)) {
+    throw UsageError(why);
+  }
   std::string reason;
   const std::int32_t status = session.client().SetSource(card, pair, direction, spec, &reason);
   if (status == proto::kBadSource) throw ServiceError("source failed: " + reason);

@@ -5,6 +5,7 @@
 #include "driver/tarnctl/arguments.h"
 #include "driver/tarnctl/commands.h"
 #include "platform/files/machine.h"
+#include "platform/files/stdout_check.h"
 
 namespace {
 
@@ -14,8 +15,8 @@ void PrintUsage() {
   std::cerr << "KIND: in-gain in-mute out-level out-mute route; CARD: 1-4; PAIR: 1-2 3-4 5-6 7-8;"
                " VALUE: 32-bit hexadecimal word\n";
   std::cerr << "play: a stream through the playback device of the pair, a tone of 1000 Hz at -6 dBFS"
-               " unless a tone or a 16-bit WAV file is given, for SECONDS (default 5) or the file's"
-               " length; Ctrl+C ends it\n";
+               " unless a tone or a 16-bit WAV file is given (played at its own sample rate), for"
+               " SECONDS (decimal, default 5) or the file's length; Ctrl+C ends it\n";
   std::cerr << "Peaks: the largest absolute sample of a pair since the last read of that pair, 0..32767,"
                " after gain and mute\n";
 }
@@ -23,6 +24,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CheckStandardOutputAtExit("tarnctl");
   bool json = false;
   tarnctl::Args words;
   for (int i = 1; i < argc; ++i) {
@@ -30,13 +32,9 @@ int main(int argc, char** argv) {
     if (arg == "--json") {
       json = true;
     } else if (arg == "--root" && i + 1 < argc) {
-      std::string error;
-      if (!machine::SetExistingRoot(argv[++i], &error)) {
-        std::cerr << "tarnctl: " << error << "\n";
-        return 1;
-      }
+      machine::SetRoot(argv[++i]);
       // The service that tarnctl may start finds the machine the same way.
-      setenv("TARN_ROOT", argv[i], 1);
+      setenv("TARN_ROOT", machine::Root().c_str(), 1);
     } else if (arg == "--root" || arg == "--help" || arg == "-h") {
       PrintUsage();
       return 2;
@@ -50,6 +48,10 @@ int main(int argc, char** argv) {
   }
   for (const auto& command : tarnctl::Commands()) {
     if (words[0] != command.name) continue;
+    if (std::string error; !machine::CheckRoot(&error)) {
+      std::cerr << "tarnctl: " << error << "\n";
+      return 1;
+    }
     tarnctl::Session session(json);
     try {
       return command.run(session, tarnctl::Args(words.begin() + 1, words.end()));

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "driver/protocol/paths.h"
 #include "driver/tests/card_service_fixture.h"
@@ -37,6 +40,43 @@ TEST_F(LifecycleTest, ASecondStartLeavesQuietlyAndAKilledServiceIsReplaced) {
   auto client = Connect();
   ASSERT_TRUE(client);
   EXPECT_NE(client->servicePid(), first);
+}
+
+// Runs tarnctl as a program whose XDG_RUNTIME_DIR is runtimeDir.
+testsupport::ChildResult TarnctlWithRuntime(const std::string& runtimeDir, const std::vector<std::string>& args) {
+  const char* own = std::getenv("XDG_RUNTIME_DIR");
+  const std::optional<std::string> saved = own ? std::optional<std::string>(own) : std::nullopt;
+  setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+  auto result = testsupport::RunProgram("tarnctl", args);
+  if (saved) {
+    setenv("XDG_RUNTIME_DIR", saved->c_str(), 1);
+  } else {
+    unsetenv("XDG_RUNTIME_DIR");
+  }
+  return result;
+}
+
+// The runtime folder follows XDG_RUNTIME_DIR, the machine does not: a start from another runtime
+// folder finds the root served and says so, and may start once the first service has ended.
+TEST_F(LifecycleTest, OneServicePerRootWhateverTheRuntimeFolder) {
+  const std::uint32_t first = Connect()->servicePid();
+  std::string other = (std::filesystem::temp_directory_path() / "tarn-runtime-XXXXXX").string();
+  ASSERT_NE(mkdtemp(other.data()), nullptr);
+
+  const auto second = TarnctlWithRuntime(other, {"status"});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_NE(second.err.find("another card service already serves the machine root " + root_.path().string()),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(Connect()->servicePid(), first);
+
+  StopService();
+  const auto afterwards = TarnctlWithRuntime(other, {"status"});
+  EXPECT_EQ(afterwards.exitCode, 0) << afterwards.err;
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    return TarnctlWithRuntime(other, {"stop"}).out == "the card service is not running\n";
+  }));
+  std::filesystem::remove_all(other);
 }
 
 TEST_F(LifecycleTest, ConcurrentStartsMakeOneService) {
@@ -136,17 +176,23 @@ TEST_F(LifecycleTest, AServiceWhoseSocketOrLockIsRemovedSavesItsStateAndEnds) {
   }
 }
 
-// A service that could not look (stopped) while another took its place removes, when it ends,
-// only the socket it bound itself.
-TEST_F(LifecycleTest, AnEndingServiceLeavesTheSocketOfItsSuccessor) {
+// A service that cannot look (stopped) after a cleaner removed its runtime folder still holds the
+// machine root: a start meanwhile is refused with the reason. Once it has ended, the next start
+// serves the machine, and nothing the ended one did takes the successor's socket.
+TEST_F(LifecycleTest, AHungServiceWithoutItsRuntimeFolderHoldsTheRootUntilItEnds) {
   const std::uint32_t first = Connect()->servicePid();
   kill(static_cast<pid_t>(first), SIGSTOP);
   std::filesystem::remove_all(machine::RuntimeDir());
-  const std::uint32_t second = Connect()->servicePid();
-  ASSERT_NE(second, first);
+  const auto refused = testsupport::RunProgram("tarnctl", {"status"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("another card service already serves the machine root " + root_.path().string()),
+            std::string::npos)
+      << refused.err;
   kill(static_cast<pid_t>(first), SIGTERM);
   kill(static_cast<pid_t>(first), SIGCONT);
   ASSERT_TRUE(testsupport::WaitFor([&] { return !ProcessAlive(first); }));
+  const std::uint32_t second = Connect()->servicePid();
+  ASSERT_NE(second, first);
   cardclient::ConnectOptions options;
   options.startService = false;
   auto client = cardclient::CardClient::Connect(options);

@@ -4,10 +4,10 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "driver/client/cardclient.h"
+#include "driver/tests/wav_bytes.h"
 #include "platform/files/machine.h"
 #include "testsupport/child.h"
 #include "testsupport/installed_machine.h"
@@ -18,6 +18,8 @@ namespace {
 
 namespace proto = tarn::proto;
 using std::chrono::milliseconds;
+using tarn::test::WavBytes;
+using tarn::test::WavLayout;
 
 class PlayTest : public ::testing::Test {
  protected:
@@ -66,37 +68,42 @@ TEST_F(PlayTest, TheToneReachesTheOutputMeterAndTheCardIsNotReconfigurableWhileI
   EXPECT_EQ(OutputPeak(), 0);
 }
 
-TEST_F(PlayTest, AStopSignalEndsTheStreamCleanly) {
+TEST_F(PlayTest, AStopSignalEndsTheStreamCleanlyWithTheSignalsExitCode) {
   for (int signal : {SIGINT, SIGTERM}) {
     auto play = Play({"1", "1-2", "60"});
     ASSERT_TRUE(testsupport::WaitFor([&] { return !Reconfigurable(); })) << signal;
     play->Signal(signal);
-    ASSERT_EQ(play->Wait(milliseconds(2000)), 0) << signal;
+    ASSERT_EQ(play->Wait(milliseconds(2000)), 128 + signal) << signal;
     EXPECT_TRUE(Reconfigurable()) << signal;
     EXPECT_EQ(OutputPeak(), 0) << signal;
   }
 }
 
-TEST_F(PlayTest, AWavFilePlaysForItsLength) {
-  // 0.3 s of a full-scale square wave, 16-bit mono at 48000 Hz.
-  const std::uint32_t frames = 14400;
-  std::ostringstream wav;
-  auto put = [&](std::uint32_t v, int bytes) { for (int i = 0; i < bytes; ++i) wav.put(static_cast<char>(v >> (8 * i))); };
-  wav << "RIFF";
-  put(36 + 2 * frames, 4);
-  wav << "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(48000, 4), put(96000, 4), put(2, 2), put(16, 2);
-  wav << "data";
-  put(2 * frames, 4);
-  for (std::uint32_t i = 0; i < frames; ++i) put((i / 24) % 2 ? 0x8001 : 0x7FFF, 2);
-  const auto path = machine::Root() / "square.wav";
-  std::ofstream(path, std::ios::binary) << wav.str();
-
-  const auto start = std::chrono::steady_clock::now();
-  const auto run = machine_.Tarnctl({"play", "1", "1-2", "file", path.string()});
-  EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(250));
-  EXPECT_TRUE(Reconfigurable());
+// A file plays at its own rate, so that it lasts as long as it is: 0.3 s at 48000 Hz and
+// 0.5 s at 11025 Hz (a quarter of that at the card's rate). SECONDS, given in decimal, limits it.
+TEST_F(PlayTest, AWavFilePlaysForItsLengthAtItsRate) {
+  struct Case {
+    WavLayout layout;
+    std::vector<std::string> seconds;
+    milliseconds atLeast;
+  } cases[] = {
+      {{.rate = 48000, .frames = 14400}, {}, milliseconds(250)},
+      {{.rate = 11025, .channels = 2, .frames = 5512, .extensible = true}, {}, milliseconds(450)},
+      {{.rate = 48000, .frames = 14400}, {"08"}, milliseconds(250)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout.rate);
+    const auto path = machine::Root() / "square.wav";
+    std::ofstream(path, std::ios::binary) << WavBytes(c.layout);
+    std::vector<std::string> args{"play", "1", "1-2"};
+    args.insert(args.end(), c.seconds.begin(), c.seconds.end());
+    args.insert(args.end(), {"file", path.string()});
+    const auto start = std::chrono::steady_clock::now();
+    const auto run = machine_.Tarnctl(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, c.atLeast);
+    EXPECT_TRUE(Reconfigurable());
+  }
 }
 
 TEST_F(PlayTest, BadArgumentsAndUnplayableFilesGetClearErrors) {
@@ -110,6 +117,8 @@ TEST_F(PlayTest, BadArgumentsAndUnplayableFilesGetClearErrors) {
       {{"play", "1", "2-3"}, 2, "pair"},
       {{"play", "1", "1-2", "0"}, 2, "'0' is not a number of seconds from 1 to 86400"},
       {{"play", "1", "1-2", "soon"}, 2, "'soon' is not a number of seconds"},
+      {{"play", "1", "1-2", "0x10"}, 2, "'0x10' is not a number of seconds"},
+      {{"play", "1", "1-2", "+3"}, 2, "'+3' is not a number of seconds"},
       {{"play", "1", "1-2", "2", "noise", "-6"}, 2, "play takes a tone or a file"},
       {{"play", "1", "1-2", "tone", "30000", "-6"}, 2, "tone frequency '30000'"},
       {{"play", "1", "1-2", "file", "/nonexistent.wav"}, 1, "cannot play '/nonexistent.wav'"},
@@ -120,6 +129,17 @@ TEST_F(PlayTest, BadArgumentsAndUnplayableFilesGetClearErrors) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.args.back() << ": " << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.args.back() << ": " << run.err;
   }
+  EXPECT_TRUE(Reconfigurable());
+}
+
+// The card plays streams from 8000 to 96000 Hz: a file of another rate is refused, not played
+// at a wrong pitch.
+TEST_F(PlayTest, AFileAtARateTheCardDoesNotPlayIsRefused) {
+  const auto path = machine::Root() / "low.wav";
+  std::ofstream(path, std::ios::binary) << WavBytes({.rate = 4000, .frames = 400});
+  const auto run = machine_.Tarnctl({"play", "1", "1-2", "file", path.string()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "tarnctl: the card does not play a stream of 4000 Hz\n");
   EXPECT_TRUE(Reconfigurable());
 }
 

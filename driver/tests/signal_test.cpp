@@ -12,6 +12,7 @@
 
 #include "driver/service/signal_source.h"
 #include "driver/tests/card_service_fixture.h"
+#include "driver/tests/wav_bytes.h"
 #include "testsupport/child.h"
 
 namespace tarn::test {
@@ -163,19 +164,53 @@ TEST_F(SignalTest, FileSourcesThatCannotBePlayedAreRefusedWithTheReason) {
   if (writer >= 0) close(writer);
 }
 
-TEST_F(SignalTest, AFifoInHardwareIniDoesNotHoldTheStart) {
+// Each source line stands on its own: the bad input line is named with its fault and falls back
+// to program, the pair's good output line is kept.
+TEST_F(SignalTest, AFifoInHardwareIniDoesNotHoldTheStartNorTakeThePairsOtherSource) {
   const auto fifo = root_.path() / "source.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  WriteHardwareIni("[Sources]\nCard1In1-2=file " + fifo.string() + "\n");
+  WriteHardwareIni("[Sources]\nCard1In1-2=file " + fifo.string() + "\nCard1Out1-2=tone 1000 -6\n");
   const auto start = testsupport::RunProgram("tarncard", {});
   const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // frees a service stuck on it
   if (writer >= 0) close(writer);
   EXPECT_EQ(start.exitCode, 0);
-  EXPECT_NE(start.err.find("is not a regular file"), std::string::npos) << start.err;
+  EXPECT_NE(start.err.find("hardware.ini: [Sources] Card1In1-2=file " + fifo.string() + ": " +
+                           fifo.string() + " is not a regular file; using program"),
+            std::string::npos)
+      << start.err;
   auto client = Connect();
   proto::SnapshotReply snapshot{};
   EXPECT_EQ(client->Snapshot(snapshot), proto::kOk);
   EXPECT_EQ(snapshot.pairs[0][0].inSource.kind, proto::kProgram);
+  EXPECT_EQ(snapshot.pairs[0][0].outSource.kind, proto::kTone);
+}
+
+// The card service's working folder is not its clients': tarnctl sends a relative path made
+// absolute in its own folder, hardware.ini's relative paths are the machine root's, and a client
+// that sends a relative path is refused.
+TEST_F(SignalTest, RelativeFilePathsAreTheCallersOrTheRootsNeverTheServices) {
+  const auto folder = root_.path() / "sounds";
+  std::filesystem::create_directory(folder);
+  std::ofstream(folder / "square.wav", std::ios::binary) << WavBytes({});
+  WriteHardwareIni("[Sources]\nCard1In1-2=file sounds/square.wav\n");
+  auto client = Connect();
+  proto::SnapshotReply snapshot{};
+  ASSERT_EQ(client->Snapshot(snapshot), proto::kOk);
+  EXPECT_EQ(snapshot.pairs[0][0].inSource.kind, proto::kFile);
+  EXPECT_STREQ(snapshot.pairs[0][0].inSource.path, (folder / "square.wav").c_str());
+
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  const auto run = testsupport::RunProgram("tarnctl", {"source", "1", "3-4", "in", "file", "square.wav"});
+  std::filesystem::current_path(here);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(client->Snapshot(snapshot), proto::kOk);
+  EXPECT_STREQ(snapshot.pairs[0][1].inSource.path, (folder / "square.wav").c_str());
+
+  std::string reason;
+  EXPECT_EQ(client->SetSource(0, 2, proto::kIn, service::MakeSource(proto::kFile, 0, 0, "square.wav"), &reason),
+            proto::kBadSource);
+  EXPECT_EQ(reason, "the file path square.wav is not absolute");
 }
 
 TEST_F(SignalTest, ProgramMaterialMovesAndStaysBelowFullScale) {

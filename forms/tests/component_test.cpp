@@ -1,6 +1,7 @@
 // Components: ownership, names, notification, destruction and the loading phase.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,31 @@ TEST_F(ComponentTest, NamesAreUniqueAmongTheOwnersComponents) {
   auto* second = new TWitness(&owner, "second");
   EXPECT_THROW(second->SetName("FIRST"), EComponentError);
   EXPECT_EQ(second->Name(), "second");
+}
+
+// Names are found without regard to the case of ASCII letters; the bytes of other characters are
+// taken as they are, also where the program's locale gives them a case (a Latin-1 one folds the
+// lead byte 0xC3 of a UTF-8 character into 0xE3, the lead byte of quite another).
+TEST_F(ComponentTest, FindingANameFoldsOnlyAsciiLetters) {
+  std::string locale = std::setlocale(LC_CTYPE, nullptr);
+  for (const char* latin1 : {"de_DE.ISO-8859-1", "de_DE.iso88591", "en_US.ISO-8859-1"}) {
+    if (std::setlocale(LC_CTYPE, latin1)) break;
+  }
+  TWitness owner(nullptr, "owner");
+  auto* size = new TWitness(&owner, "Gr\xC3\xB6\xC3\x9F" "e");  // "Größe"
+  auto* x = new TWitness(&owner, "x\xC3");
+  const struct {
+    const char* name;
+    TComponent* found;
+  } cases[] = {
+      {"GR\xC3\xB6\xC3\x9F" "E", size},
+      {"gr\xC3\xB6\xC3\x9F" "e", size},
+      {"X\xC3", x},
+      {"X\xE3", nullptr},
+      {"gr\xC3\x96\xC3\x9F" "e", nullptr},  // "grÖße": not an ASCII letter
+  };
+  for (const auto& c : cases) EXPECT_EQ(owner.FindComponent(c.name), c.found) << c.name;
+  std::setlocale(LC_CTYPE, locale.c_str());
 }
 
 TEST_F(ComponentTest, FreeNotificationTellsTheOtherSide) {

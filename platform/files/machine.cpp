@@ -25,12 +25,10 @@ fs::path DefaultRoot() {
   return fs::path(home && *home ? home : "/tmp") / ".local/share/tarn";
 }
 
+// Made only inside a folder that is there: a folder of the machine never makes the root.
 fs::path EnsureDir(const fs::path& p, fs::perms mode) {
   std::error_code ec;
-  if (!fs::exists(p, ec)) {
-    fs::create_directories(p, ec);
-    if (!ec) fs::permissions(p, mode, ec);
-  }
+  if (!fs::exists(p, ec) && fs::create_directory(p, ec)) fs::permissions(p, mode, ec);
   return p;
 }
 
@@ -62,7 +60,7 @@ fs::path PrivateFolder(const fs::path& p) {
 fs::path Root() {
   std::lock_guard lock(g_mutex);
   if (g_root.empty()) g_root = fs::absolute(DefaultRoot()).lexically_normal();
-  return EnsureDir(g_root, fs::perms::owner_all);
+  return g_root;
 }
 
 void SetRoot(const fs::path& root) {
@@ -70,7 +68,8 @@ void SetRoot(const fs::path& root) {
   g_root = fs::absolute(root).lexically_normal();
 }
 
-bool SetExistingRoot(const fs::path& root, std::string* error) {
+bool CheckRoot(std::string* error) {
+  const fs::path root = Root();
   std::error_code ec;
   const fs::file_status status = fs::status(root, ec);
   if (!fs::exists(status)) {
@@ -81,7 +80,23 @@ bool SetExistingRoot(const fs::path& root, std::string* error) {
     *error = "machine root " + root.string() + " is not a folder";
     return false;
   }
+  return true;
+}
+
+bool SetExistingRoot(const fs::path& root, std::string* error) {
   SetRoot(root);
+  return CheckRoot(error);
+}
+
+bool MakeRoot(std::string* error) {
+  const fs::path root = Root();
+  std::error_code ec;
+  if (fs::is_directory(root, ec)) return true;
+  if (fs::create_directories(root, ec)) fs::permissions(root, fs::perms::owner_all, ec);
+  if (ec) {
+    *error = "cannot make the machine root " + root.string() + ": " + ec.message();
+    return false;
+  }
   return true;
 }
 

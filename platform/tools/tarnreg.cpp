@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/machine.h"
+#include "platform/files/stdout_check.h"
 #include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
 
@@ -155,16 +156,17 @@ int Delete(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CheckStandardOutputAtExit("tarnreg");
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() >= 2 && args[0] == "--root") {
-    std::string error;
-    if (!machine::SetExistingRoot(args[1], &error)) {
-      std::cerr << "tarnreg: " << error << "\n";
-      return 1;
-    }
+    machine::SetRoot(args[1]);
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.empty()) return Usage();
+  if (std::string error; !machine::CheckRoot(&error)) {
+    std::cerr << "tarnreg: " << error << "\n";
+    return 1;
+  }
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "export" && args.size() <= 1) return Export(args);

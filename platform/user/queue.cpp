@@ -2,11 +2,13 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/user/queue_internal.h"
@@ -28,7 +30,13 @@ struct Entry {
 // One queue per process: every program has a single user-interface thread.
 class Queue {
  public:
-  Queue() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  // Without its wake-up event a waiting thread would never learn of a message: the queue is
+  // not made, and the program's first use of it fails with the reason (and tries again later).
+  Queue() : wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (wakeFd_ < 0) {
+      throw std::system_error(errno, std::generic_category(), "cannot make the message queue's wake-up event");
+    }
+  }
 
   void Push(Entry e) {
     std::lock_guard lock(mutex_);

@@ -112,15 +112,16 @@ class Endpoint {
     path_ = SessionDir() / (std::to_string(getpid()) + ".sock");
     sockaddr_un addr;
     if (!FillAddress(addr, path_)) return;
+    // The stop pipe first: a socket bound without a thread to answer it would hold every
+    // broadcaster of the session until its reply times out.
+    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     unlink(path_.c_str());
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         listen(listenFd_, 8) != 0) {
-      close(listenFd_);
-      listenFd_ = -1;
+      CloseAll();
       return;
     }
-    if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
     running_ = true;
     stopping_ = false;
     thread_ = std::thread([this] { Serve(); });
@@ -138,15 +139,20 @@ class Endpoint {
     stopping_ = true;
     [[maybe_unused]] auto n = write(stopPipe_[1], "x", 1);
     if (thread_.joinable()) thread_.join();
-    close(listenFd_);
-    close(stopPipe_[0]);
-    close(stopPipe_[1]);
-    unlink(path_.c_str());
+    CloseAll();
   }
 
   fs::path path() const { return path_; }
 
  private:
+  void CloseAll() {
+    for (int* fd : {&listenFd_, &stopPipe_[0], &stopPipe_[1]}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+    unlink(path_.c_str());
+  }
+
   void Serve() {
     for (;;) {
       pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};

@@ -49,10 +49,11 @@ Clock::duration EarlyBy(UINT resolution, Clock::duration period) {
 // variable: a tick then costs the thread one wake-up and no lock hand-over.
 class TimerThread {
  public:
-  TimerThread() : changed_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
+  // Fails (0) while the thread cannot be told of a new timer: it would sleep through it.
   MMRESULT Add(UINT delay, UINT resolution, LPTIMECALLBACK cb, DWORD_PTR user, bool periodic) {
     std::unique_lock lock(mutex_);
+    if (changed_ < 0) changed_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (changed_ < 0) return 0;
     if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     const UINT id = nextId_++;
     if (nextId_ == 0) nextId_ = 1;
@@ -139,7 +140,7 @@ class TimerThread {
   }
 
   std::mutex mutex_;
-  int changed_;
+  int changed_ = -1;  // made with the first timer, and again while it could not be
   std::condition_variable idle_;
   std::map<UINT, Timer> timers_;
   UINT nextId_ = 1;

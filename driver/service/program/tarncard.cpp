@@ -8,6 +8,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -112,6 +113,10 @@ int main(int argc, char** argv) {
     }
   }
   int readyFd = foreground ? -1 : Detach();
+  // Every path the service uses is absolute: the root is fixed before it leaves its starter's
+  // folder, so that no file it opens depends on where it was started.
+  machine::Root();
+  if (chdir("/") != 0) std::cerr << "card service: cannot change to /: " << std::strerror(errno) << "\n";
   const int signalFd = TerminationSignals();
 
   std::unique_ptr<tarn::service::ServiceClaim> claim;

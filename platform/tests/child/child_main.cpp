@@ -8,6 +8,7 @@
 //   window ANSWER            runs a top-level window that answers broadcasts with ANSWER and
 //                            prints each message it receives; ends on WM_ENDSESSION (also from
 //                            SIGTERM or SIGINT) or WM_QUIT
+//   starved PART             runs PART of the platform without descriptors to spare (starved.h)
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/tests/child/starved.h"
 #include "platform/user/session.h"
 #include "platform/user/user.h"
 #include "platform/wow32/wow32.h"
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
   if (mode == "hold" && argc == 3) return Hold(argv[2]);
   if (mode == "delete" && argc == 3) return Delete(argv[2]);
   if (mode == "window" && argc == 3) return Window(argv[2]);
+  if (mode == "starved" && argc == 3) return RunStarved(argv[2]);
   std::fprintf(stderr, "usage: platform_test_child MODE ...\n");
   return 2;
 }
