@@ -1,7 +1,9 @@
 #include "forms/forms.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include "forms/guard.h"
 #include "forms/peer.h"
@@ -15,12 +17,18 @@
 
 namespace {
 
-// The frame the window manager last put around a window of each border style. A form made later
-// takes it before its window exists, so that an outer size it is given (a stored placement) means
-// the same client size as for the window it was taken from.
+// The frame the window manager last put around a window of each border style, or said it would.
+// A form made later takes it before its window is shown, so that an outer size it is given (a
+// stored placement) means the same client size as for the window it was taken from.
 std::map<TFormBorderStyle, TRect>& FramesSeen() {
   static std::map<TFormBorderStyle, TRect> frames;
   return frames;
+}
+
+// Every form that exists, in the order they were made.
+std::vector<TForm*>& AllForms() {
+  static std::vector<TForm*> forms;
+  return forms;
 }
 
 // The smallest window the desktop lets the user drag, as on Windows.
@@ -108,6 +116,7 @@ void TScrollBox::PeerScrolled(bool horizontal, int position) {
 // ---- TForm ----
 
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
+  AllForms().push_back(this);
   Application->Initialize();
   BeginLoading();
   TWinControl::SetVisible(false);
@@ -116,6 +125,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
 }
 
 TForm::~TForm() {
+  std::erase(AllForms(), this);
   if (HandleAllocated()) DropSystemMenu(Handle());
   Application->FormDestroyed(this);
 }
@@ -125,9 +135,16 @@ void TForm::AfterConstruction() {
   constructed_ = true;
   EndLoading();
   // The design's size stays the client size.
-  if (const auto seen = FramesSeen().find(borderStyle_); seen != FramesSeen().end())
-    SetFrameKeepingClient(seen->second);
+  if (const std::optional<TRect> frame = ExpectedFrame()) SetFrameKeepingClient(*frame);
   if (OnCreate) RunGuarded(this, [this] { OnCreate(this); });
+}
+
+std::optional<TRect> TForm::ExpectedFrame() {
+  if (const auto seen = FramesSeen().find(borderStyle_); seen != FramesSeen().end()) return seen->second;
+  if (borderStyle_ == bsNone) return std::nullopt;
+  const std::optional<TRect> asked = qt_bridge::AskFrameExtents(Handle());
+  if (asked) FramesSeen()[borderStyle_] = *asked;
+  return asked;
 }
 
 bool TForm::WantsPeer() const { return constructed_ && !Loading(); }
@@ -277,6 +294,15 @@ TPoint TForm::ClientOrigin() const { return {Left() + frame_.Left, Top() + frame
 TButton* TForm::FindDialogButton(bool cancel) { return FindButton(this, cancel); }
 
 MINMAXINFO TForm::SizeLimits() {
+  const MINMAXINFO info = AskSizeLimits();
+  if (std::memcmp(&info, &limits_, sizeof info) != 0) {
+    limits_ = info;
+    Changed(TPeerProp::Limits);
+  }
+  return info;
+}
+
+MINMAXINFO TForm::AskSizeLimits() {
   const TRect screen = qt_bridge::ScreenRect();
   MINMAXINFO info{};
   info.ptMaxSize = {screen.Width(), screen.Height()};
@@ -284,7 +310,6 @@ MINMAXINFO TForm::SizeLimits() {
   info.ptMinTrackSize = {kMinTrackWidth, kMinTrackHeight};
   info.ptMaxTrackSize = {screen.Width() + 12, screen.Height() + 12};
   SendMessageA(Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
-  limits_ = info;
   return info;
 }
 
@@ -336,6 +361,8 @@ void TForm::PeerFrameExtents(int left, int top, int right, int bottom) {
   SetFrameKeepingClient(frame);
 }
 
+void TForm::ForgetFramesSeen() { FramesSeen().clear(); }
+
 void TForm::SetFrameKeepingClient(const TRect& frame) {
   if (frame.Left == frame_.Left && frame.Top == frame_.Top && frame.Right == frame_.Right &&
       frame.Bottom == frame_.Bottom)
@@ -343,8 +370,12 @@ void TForm::SetFrameKeepingClient(const TRect& frame) {
   const int clientWidth = ClientWidth();
   const int clientHeight = ClientHeight();
   frame_ = frame;
+  // Limits are outer sizes, which a window may work out from its frame: they are asked again
+  // and reach the window with its new size, or alone when the size stays.
+  if (constructed_) limits_ = AskSizeLimits();
   TWinControl::SetBounds(Left(), Top(), clientWidth + frame.Left + frame.Right,
                          clientHeight + frame.Top + frame.Bottom);
+  Changed(TPeerProp::Limits);
 }
 
 void TForm::PeerMovedOrResized(int left, int top, int clientWidth, int clientHeight) {
@@ -375,6 +406,9 @@ void TForm::ShowSystemMenu(int screenX, int screenY) {
 // ---- TScreen ----
 
 int TScreen::Width() const { return qt_bridge::ScreenRect().Width(); }
+TRect TScreen::WorkAreaRect() const { return qt_bridge::WorkArea(); }
+int TScreen::FormCount() const { return static_cast<int>(AllForms().size()); }
+TForm* TScreen::Forms(int index) const { return AllForms().at(static_cast<std::size_t>(index)); }
 int TScreen::Height() const { return qt_bridge::ScreenRect().Height(); }
 
 void TScreen::SetCursor(TCursor cursor) {

@@ -1,6 +1,7 @@
 // Forms, the scroll box, the screen and the application object.
 #pragma once
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -129,7 +130,7 @@ class TForm : public TWinControl {
   TNotifyEvent OnDeactivate;
 
   // Asks the form for its size limits (WM_GETMINMAXINFO) and hands them to the window. Asked
-  // before every change of size and when the form is shown.
+  // before every change of size, when the form is shown and when its frame changes.
   MINMAXINFO SizeLimits();
   const MINMAXINFO& AppliedLimits() const { return limits_; }
   // Sizes are clamped to the form's size limits, as for the real window.
@@ -143,6 +144,8 @@ class TForm : public TWinControl {
   void PeerStateChanged(TWindowState state);
   void PeerCloseRequested();
   void ShowSystemMenu(int screenX, int screenY);
+  // For tests: forget the frames seen around windows of each kind.
+  static void ForgetFramesSeen();
 
  protected:
   std::unique_ptr<TControlPeer> CreatePeer() override;
@@ -154,6 +157,11 @@ class TForm : public TWinControl {
   void CenterOnScreen();
   // Takes frame as the window manager's, keeping the client size.
   void SetFrameKeepingClient(const TRect& frame);
+  // The limits the form gives now (WM_GETMINMAXINFO).
+  MINMAXINFO AskSizeLimits();
+  // The frame a window of this border style gets: as seen around one, else as the window
+  // manager says it will draw it.
+  std::optional<TRect> ExpectedFrame();
   bool constructed_ = false;
   bool modal_ = false;
   bool active_ = false;
@@ -184,6 +192,11 @@ class TScreen {
  public:
   int Width() const;
   int Height() const;
+  // The screen without the desktop's bars.
+  TRect WorkAreaRect() const;
+  // The program's forms, shown or not, in the order they were made.
+  int FormCount() const;
+  TForm* Forms(int index) const;
   TCursor Cursor() const { return cursor_; }
   // A cursor for the whole program (crHourGlass while busy); crDefault gives the controls'
   // own back.
@@ -251,7 +264,8 @@ class TApplication : public TComponent {
 
   void PeerActiveChanged(bool active);
   void FormDestroyed(TForm* form);
-  // For tests: forget the main form, the terminate flag, the title and the handlers.
+  // For tests: forget the main form, the terminate flag, the title, the handlers and the
+  // frames seen around windows.
   void ResetState();
 
  protected:

@@ -18,6 +18,7 @@ enum class TPeerProp : int {
   Items,    // list entries, tabs
   ZOrder,
   Window,   // form: caption, border, state, icon
+  Limits,   // form: the size limits it last gave
 };
 
 class TControlPeer {

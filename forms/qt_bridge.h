@@ -1,5 +1,6 @@
 // Services of the toolkit side that the Qt-free library code calls (library internal).
 #pragma once
+#include <optional>
 #include <string>
 
 #include "forms/controls.h"
@@ -30,6 +31,11 @@ bool PopupMenuOpen(const TPopupMenu* menu);
 // Width and height of a text in a font, with "&" marking an accelerator.
 TPoint TextExtent(const TFont& font, const std::string& text);
 TRect ScreenRect();
+// The screen without the desktop's own bars (a taskbar), where windows are placed.
+TRect WorkArea();
+// The frame widths (left, top, right, bottom) that the window manager will draw around the
+// form's window, asked before it is shown; none without a window manager that tells.
+std::optional<TRect> AskFrameExtents(HWND form);
 void SetOverrideCursor(TCursor cursor);
 // Pops up the form's own system menu (the entries of GetSystemMenu) at a screen position.
 void ShowSystemMenu(HWND form, int x, int y);

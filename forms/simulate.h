@@ -13,7 +13,7 @@ void SimulateDoubleClick(TControl* control, int x, int y);
 // Drags with the left button from one point of the control to another.
 void SimulateDrag(TControl* control, int fromX, int fromY, int toX, int toY);
 
-enum TSimKey { skReturn, skEscape, skSpace, skTab, skLeft, skRight, skUp, skDown, skPageUp, skPageDown };
+enum TSimKey { skReturn, skEscape, skSpace, skTab, skLeft, skRight, skUp, skDown, skPageUp, skPageDown, skHome, skEnd };
 // A key press and release on the form's window (to its focused control), with Alt if asked.
 void SimulateKey(TForm* form, TSimKey key, bool alt = false);
 // Chooses the entry with this text in the popup menu that is open; false when none is open or

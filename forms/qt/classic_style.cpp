@@ -2,6 +2,7 @@
 
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 
 namespace {
 
@@ -19,6 +20,20 @@ class ClassicStyle : public QProxyStyle {
       case PM_RadioButtonLabelSpacing: return kIndicatorTextGap;
       default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
+  }
+
+  // The default button keeps its heavy black border whichever control has the focus: its bevel
+  // goes inside the border instead of over it.
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element == CE_PushButtonBevel && button && (button->features & QStyleOptionButton::DefaultButton)) {
+      QStyleOptionButton inside = *button;
+      inside.features |= QStyleOptionButton::AutoDefaultButton;
+      QProxyStyle::drawControl(element, &inside, painter, widget);
+      return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
   }
 
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

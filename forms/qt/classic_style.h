@@ -1,5 +1,6 @@
 // The look of the desktop the forms were designed for: Qt's built-in classic "Windows" style, in
-// the design metrics of check boxes and radio buttons, with plain message-box buttons.
+// the design metrics of check boxes and radio buttons, with plain message-box buttons and the
+// default button framed as on that desktop.
 #pragma once
 
 class QStyle;

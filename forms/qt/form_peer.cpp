@@ -106,9 +106,10 @@ class FormPeer : public QtPeer {
     const MINMAXINFO limits = form_->SizeLimits();
     const QSize size = w->size();
     const QSize frame(form_->Width() - form_->ClientWidth(), form_->Height() - form_->ClientHeight());
-    const QSize bounded = Sizeable()
-                              ? size.expandedTo(MinClient(limits) - frame).boundedTo(MaxClient(limits) - frame)
-                              : QSize(form_->ClientWidth(), form_->ClientHeight());
+    const QSize client = Sizeable()
+                             ? size.expandedTo(MinClient(limits) - frame).boundedTo(MaxClient(limits) - frame)
+                             : QSize(form_->ClientWidth(), form_->ClientHeight());
+    const QSize bounded = ToolkitSize(client);
     if (bounded != size && form_->WindowState() != wsMinimized) {
       applying_ = true;
       SetLimits(limits);
@@ -116,7 +117,7 @@ class FormPeer : public QtPeer {
       applying_ = false;
     }
     const QPoint pos = w->pos();
-    form_->PeerMovedOrResized(pos.x(), pos.y(), bounded.width(), bounded.height());
+    form_->PeerMovedOrResized(pos.x(), pos.y(), client.width(), client.height());
   }
 
   void UpdateFrame() {
@@ -155,6 +156,7 @@ class FormPeer : public QtPeer {
       case TPeerProp::Text: w->setWindowTitle(ToQText(form_->Caption())); break;
       case TPeerProp::Color: w->setAutoFillBackground(true); break;
       case TPeerProp::Window: ApplyWindow(); break;
+      case TPeerProp::Limits: SetLimits(form_->AppliedLimits()); break;
       default: break;
     }
   }
@@ -163,7 +165,7 @@ class FormPeer : public QtPeer {
     QWidget* w = Widget();
     SetLimits(form_->AppliedLimits());
     w->move(form_->Left(), form_->Top());
-    w->resize(form_->ClientWidth(), form_->ClientHeight());
+    w->resize(ToolkitSize(QSize(form_->ClientWidth(), form_->ClientHeight())));
   }
 
   void ApplyVisible() override {
@@ -182,6 +184,10 @@ class FormPeer : public QtPeer {
   }
 
  private:
+  // The toolkit takes a window without a client area off the screen, frame and title with it; a
+  // form whose areas are all hidden keeps its frame, title and menu with a client of one pixel.
+  static QSize ToolkitSize(QSize client) { return client.expandedTo(QSize(1, 1)); }
+
   static QSize MinClient(const MINMAXINFO& limits) {
     return QSize(std::max<int>(0, limits.ptMinTrackSize.x), std::max<int>(0, limits.ptMinTrackSize.y));
   }
@@ -200,11 +206,17 @@ class FormPeer : public QtPeer {
     QWidget* w = Widget();
     const QSize frame(form_->Width() - form_->ClientWidth(), form_->Height() - form_->ClientHeight());
     if (Sizeable()) {
-      w->setMinimumSize((MinClient(limits) - frame).expandedTo(QSize(0, 0)));
-      w->setMaximumSize((MaxClient(limits) - frame).expandedTo(QSize(1, 1)));
+      w->setMinimumSize(ToolkitSize(MinClient(limits) - frame));
+      w->setMaximumSize(ToolkitSize(MaxClient(limits) - frame));
     } else {
-      w->setFixedSize(form_->ClientWidth(), form_->ClientHeight());
+      w->setFixedSize(ToolkitSize(QSize(form_->ClientWidth(), form_->ClientHeight())));
     }
+  }
+
+  bool OnlyTheBandChanges(Qt::WindowFlags flags, Qt::WindowModality modality) const {
+    const QWidget* w = Widget();
+    return w->windowHandle() && modality == w->windowModality() &&
+           (flags ^ w->windowFlags()) == Qt::WindowStaysOnTopHint;
   }
 
   void ShowInState() {
@@ -238,7 +250,12 @@ class FormPeer : public QtPeer {
     QWidget* w = Widget();
     const Qt::WindowFlags flags = FlagsOf(form_);
     const Qt::WindowModality modality = form_->Modal() ? Qt::ApplicationModal : Qt::NonModal;
-    if (flags != w->windowFlags() || modality != w->windowModality()) {
+    if (OnlyTheBandChanges(flags, modality)) {
+      // The window manager moves the window as it is into the band or out of it: no new window,
+      // no new place, no activation.
+      w->overrideWindowFlags(flags);
+      w->windowHandle()->setFlags(flags);
+    } else if (flags != w->windowFlags() || modality != w->windowModality()) {
       const bool shown = w->isVisible();
       w->setWindowFlags(flags);
       w->setWindowModality(modality);

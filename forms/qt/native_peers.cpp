@@ -2,6 +2,7 @@
 // drop-down list, edit, track bar, progress bar.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -159,9 +160,29 @@ QSlider::TickPosition TickPositionOf(const TTrackBar* bar) {
   }
 }
 
+// Keys move a track bar as the platform's, whatever its orientation: left, up and PageUp
+// towards the minimum, right, down and PageDown towards the maximum, Home and End to the ends.
+class TrackBarWidget : public QSlider {
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Up: setValue(value() - singleStep()); break;
+      case Qt::Key_Right:
+      case Qt::Key_Down: setValue(value() + singleStep()); break;
+      case Qt::Key_PageUp: setValue(value() - pageStep()); break;
+      case Qt::Key_PageDown: setValue(value() + pageStep()); break;
+      case Qt::Key_Home: setValue(minimum()); break;
+      case Qt::Key_End: setValue(maximum()); break;
+      default: QSlider::keyPressEvent(event); return;
+    }
+    event->accept();
+  }
+};
+
 class TrackBarPeer : public NativePeer<TTrackBar, QSlider> {
  public:
-  explicit TrackBarPeer(TTrackBar* bar) : NativePeer(bar, new QSlider) {
+  explicit TrackBarPeer(TTrackBar* bar) : NativePeer(bar, new TrackBarWidget) {
     QObject::connect(w_, &QSlider::valueChanged, [this, bar](int value) {
       if (applying_) return;
       RunGuarded(bar, [bar, value] { bar->SetPosition(value); });

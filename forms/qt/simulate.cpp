@@ -71,7 +71,7 @@ void SimulateKey(TForm* form, TSimKey key, bool alt) {
   if (!widget || !widget->windowHandle()) return;
   static const Qt::Key keys[] = {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space,  Qt::Key_Tab,
                                  Qt::Key_Left,   Qt::Key_Right,  Qt::Key_Up,     Qt::Key_Down,
-                                 Qt::Key_PageUp, Qt::Key_PageDown};
+                                 Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
   QTest::keyClick(widget->windowHandle(), keys[key], alt ? Qt::AltModifier : Qt::NoModifier);
   Settle();
 }

@@ -108,6 +108,13 @@ TRect ScreenRect() {
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+TRect WorkArea() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return ScreenRect();
+  const QRect r = screen->availableGeometry();
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 void SetOverrideCursor(TCursor cursor) {
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   if (cursor != crDefault) QApplication::setOverrideCursor(QCursor(ToQCursor(cursor)));

@@ -159,8 +159,30 @@ TEST_F(EventsTest, TrackBarFiresOnEveryPositionWrite) {
   bar->SetFocus();
   form->Activate();
   bar->SetFocus();
-  SimulateKey(form, skPageUp);
+  SimulateKey(form, skPageDown);
   EXPECT_EQ(seen, (std::vector<int>{5}));
+}
+
+// As the platform's track bar, in either orientation: left, up and PageUp towards the minimum,
+// right, down and PageDown towards the maximum, Home and End to the ends.
+TEST_F(EventsTest, TrackBarKeysMoveAsThePlatformsDo) {
+  for (const TTrackBarOrientation orientation : {trHorizontal, trVertical}) {
+    SCOPED_TRACE(orientation);
+    auto* bar = Add<TTrackBar>(form, "bar");
+    bar->SetOrientation(orientation);
+    bar->SetMax(20);
+    bar->SetPageSize(5);
+    bar->SetPosition(10);
+    form->Activate();
+    bar->SetFocus();
+    std::vector<int> seen;
+    for (const TSimKey key : {skPageUp, skPageDown, skPageDown, skUp, skLeft, skDown, skRight, skHome, skEnd}) {
+      SimulateKey(form, key);
+      seen.push_back(bar->Position());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{5, 10, 15, 14, 13, 14, 15, 0, 20}));
+    bar->Free();
+  }
 }
 
 TEST_F(EventsTest, DropDownListFiresChangeOnlyOnTheUsersChoice) {

@@ -379,8 +379,7 @@ TEST_F(FormTest, WindowStatesAndBorderStyles) {
   EXPECT_TRUE(WidgetVisible(form));
 }
 
-// A window whose design is 300 x 200 client pixels, of a border style that no other test of this
-// program shows (the frame seen around a kind of window stays for the rest of the process).
+// A window whose design is 300 x 200 client pixels, of a border style of the test's choice.
 class TToolForm : public TTestForm {
  public:
   TToolForm(TComponent* owner, TFormBorderStyle style) : TTestForm(owner) { SetBorderStyle(style); }
@@ -412,6 +411,38 @@ TEST_F(FormTest, AFormTakesTheFrameSeenAroundItsKindBeforeItsOwnIsKnown) {
   auto* other = NewForm<TToolForm>(Application, bsToolWindow);  // no frame of its kind seen
   EXPECT_EQ(other->Width(), other->ClientWidth());
   for (TForm* form : std::vector<TForm*>{first, next, other}) form->Free();
+}
+
+// Limits in outer sizes that follow the frame, as a window that holds all its columns at its
+// widest gives them: a frame the window manager draws later asks for them again, and the window
+// is handed them at once, not only at its next change of size.
+TEST_F(FormTest, AFrameChangeAsksForTheLimitsAgain) {
+  auto* form = NewForm<TTestForm>(Application);
+  form->SetMessageHandler(WM_GETMINMAXINFO, [form](TMessage& m) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(m.LParam);
+    info->ptMaxTrackSize.x = 339 + form->Width() - form->ClientWidth();
+  });
+  form->Show();
+  form->PeerFrameExtents(6, 26, 6, 6);
+  EXPECT_EQ(form->AppliedLimits().ptMaxTrackSize.x, 351);
+  form->SetWidth(1000);
+  EXPECT_EQ(form->ClientWidth(), 339);
+}
+
+// The toolkit takes a window without a client area off the screen: a form whose client height
+// is 0 keeps a window of one pixel, and its own client height stays 0.
+TEST_F(FormTest, AFormWithoutClientAreaKeepsItsWindow) {
+  auto* form = NewForm<TTestForm>(Application);
+  form->SetMessageHandler(WM_GETMINMAXINFO, [form](TMessage& m) {
+    reinterpret_cast<MINMAXINFO*>(m.LParam)->ptMinTrackSize.y = form->Height() - form->ClientHeight();
+  });
+  form->Show();
+  form->SetClientHeight(0);
+  ASSERT_EQ(form->ClientHeight(), 0);
+  EXPECT_EQ(WidgetSize(form).Y, 1);
+  SimulateResize(form, 300, 1);
+  EXPECT_EQ(form->ClientHeight(), 0);
+  EXPECT_TRUE(WidgetVisible(form));
 }
 
 TEST_F(FormTest, HandleMessageWakesForMessagesPostedFromAnotherThread) {

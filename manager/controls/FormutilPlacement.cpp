@@ -6,6 +6,7 @@
 #include "forms/buttons.h"
 #include "forms/comctrls.h"
 #include "forms/extctrls.h"
+#include "forms/freeplace.h"
 #include "forms/inifiles/Registry.h"
 #include "forms/stdctrls.h"
 #include "manager/controls/audioctl32.h"
@@ -50,6 +51,7 @@ class TPlacementSection {
   std::string ReadString(const std::string& name, const std::string& def) const {
     return ini_.ReadString(section_, name, def);
   }
+  bool Has(const std::string& name) const { return ini_.ValueExists(section_, name); }
   void WriteBool(const std::string& name, bool value) { ini_.WriteBool(section_, name, value); }
   void WriteInteger(const std::string& name, int value) { ini_.WriteInteger(section_, name, value); }
   void WriteString(const std::string& name, const std::string& value) {
@@ -152,11 +154,17 @@ void LoadFormPlacement(TForm* form, const std::string& keyName, const std::strin
   }
   if (!withWindowValues) return;
   // As stored: a window the screen does not show any more stays where it was put.
+  const bool placeStored = s.Has(kTop) || s.Has(kLeft);
   form->SetTop(s.ReadInteger(kTop, form->Top()));
   form->SetLeft(s.ReadInteger(kLeft, form->Left()));
   form->SetWidth(s.ReadInteger(kWidth, form->Width()));
   form->SetHeight(s.ReadInteger(kHeight, form->Height()));
   form->SetShowHint(s.ReadInteger(kHints, form->ShowHint() ? 1 : 0) != 0);
+  // A window new to the person hides none of the program's others.
+  if (!placeStored) {
+    const TPoint place = FreePlace(form);
+    form->SetBounds(place.X, place.Y, form->Width(), form->Height());
+  }
 }
 
 void SaveFormPlacement(TForm* form, const std::string& keyName, const std::string& sectionSuffix,

@@ -10,7 +10,8 @@
 // Tag AND tagMask = tagMask): check boxes, panels, edit boxes, page controls, speed buttons,
 // faders and combo boxes, handling pending messages after each owned component; then, with
 // window values, "Top", "Left", "Width", "Height" and "Hints". Anything missing or unreadable
-// keeps the current state (a page control takes its first page when nothing is stored).
+// keeps the current state (a page control takes its first page when nothing is stored); a
+// window without a stored place goes where it hides none of the program's other windows.
 void LoadFormPlacement(TForm* form, const std::string& keyName, const std::string& sectionSuffix,
                        int tagMask, bool withWindowValues);
 

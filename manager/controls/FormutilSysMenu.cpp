@@ -46,6 +46,11 @@ void AppendEntry(HMENU menu, TComponent* object, const std::string& text, bool c
 
 void AppendSeparator(HMENU menu) { AppendMenuA(menu, MF_SEPARATOR, 0, nullptr); }
 
+bool HasEntry(HMENU menu, const TComponent* object) {
+  const UINT command = FindSystemMenuCommand(object);
+  return command != 0 && GetMenuState(menu, command, MF_BYCOMMAND) != static_cast<UINT>(-1);
+}
+
 // The window whose tooltips the panel's menu switches: the panel's owner, when that is a window.
 TForm* OwningWindow(TPanel* checkPanel, TForm* holder) {
   auto* owner = dynamic_cast<TForm*>(checkPanel->Owner());
@@ -59,12 +64,25 @@ void ModifyEntry(HMENU menu, UINT command, const std::string& text, bool checked
               EntryText(text).c_str());
 }
 
+// The entries of the panel's boxes, the panel and its window.
+void UpdateEntries(TPanel* checkPanel) {
+  for (int i = 0; i < checkPanel->ControlCount(); ++i) {
+    if (auto* box = dynamic_cast<TCheckBox*>(checkPanel->Controls(i))) UpdateSystemMenuExtra(box);
+  }
+  UpdateSystemMenuExtra(checkPanel);
+  UpdateSystemMenuExtra(OwningWindow(checkPanel, GetParentForm(checkPanel)));
+}
+
 }  // namespace
 
 HMENU AddSystemMenuExtras(TPanel* checkPanel, TComponent* info, bool extraSeparator) {
   TForm* holder = checkPanel ? GetParentForm(checkPanel) : nullptr;
   const HMENU menu = MenuOf(holder);
   if (!menu) return 0;
+  if (HasEntry(menu, checkPanel)) {
+    UpdateEntries(checkPanel);
+    return menu;
+  }
   AppendSeparator(menu);
   for (TCheckBox* box = NextBox(checkPanel, 0); box; box = NextBox(checkPanel, OrderKey(box))) {
     AppendEntry(menu, box, box->Caption(), box->Checked());
@@ -77,6 +95,12 @@ HMENU AddSystemMenuExtras(TPanel* checkPanel, TComponent* info, bool extraSepara
   AppendSeparator(menu);
   if (info) AppendEntry(menu, info, kInfoText, false);
   return menu;
+}
+
+void AddSystemMenuInfo(HMENU menu, TComponent* info) {
+  if (!menu || !info || HasEntry(menu, info)) return;
+  AppendSeparator(menu);
+  AppendEntry(menu, info, kInfoText, false);
 }
 
 void UpdateSystemMenuExtra(TControl* control) {

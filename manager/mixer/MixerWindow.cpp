@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kPersistedTags = -1;
 constexpr int kMinTrackWidth = 112;
-constexpr int kFrameSlack = 27;  // what a window of N cards needs beyond N strips
+constexpr int kStripsSlack = 19;  // what the client area of N cards needs beyond N strips
 
 int PairSlot(int card, int pair) { return card * kChannelsPerCard + 2 * pair; }
 
@@ -365,8 +365,10 @@ void TMixerWindow::SetHints(bool on) {
 void TMixerWindow::GetMinMaxInfo(TMessage& message) {
   if (!ready || message.LParam == 0) return;
   // fixedHeight counts the frame the window had at set-up; the window manager's is known later.
+  // The widest window shows every card with the frame that is really drawn around it.
   const LONG height = fixedHeight_ - frameAtSetUp_ + (Height() - ClientHeight());
-  HoldWindowHeight(message, kMinTrackWidth, cards_ * kCardStripWidth + kFrameSlack, height);
+  const LONG widest = cards_ * kCardStripWidth + kStripsSlack + (Width() - ClientWidth());
+  HoldWindowHeight(message, kMinTrackWidth, widest, height);
 }
 
 void TMixerWindow::SysCommand(TMessage& message) {

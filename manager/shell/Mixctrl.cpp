@@ -109,10 +109,7 @@ void TMixControlWnd::FormCreate(TObject*) {
 void TMixControlWnd::FormShow(TObject*) {
   if (!deviceMap.cardsFound) return;
   placement_.Load();
-  // Appended on every show: a window shown twice has the entries twice.
-  const HMENU menu = GetSystemMenu(Handle(), FALSE);
-  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  AppendMenuA(menu, MF_STRING, SystemMenuCommand(AboutBox), kInfoText);
+  AddSystemMenuInfo(GetSystemMenu(Handle(), FALSE), AboutBox);
 }
 
 void TMixControlWnd::FormClose(TObject*, TCloseAction&) {

@@ -34,16 +34,17 @@ void Tick(TForm* window, UINT message) { window->Perform(message, 0, 0); }
 TEST_F(InputMixerTest, SizeLimitsSpanAllCardsAndHoldTheHeight) {
   struct Case {
     int cards;
-    LONG widest;
+    LONG widestClient;  // every card's strips
     int copiedMeters;
-  } cases[] = {{1, 347, 0}, {4, 1307, 24}};
+  } cases[] = {{1, 339, 0}, {4, 1299, 24}};
   for (const auto& c : cases) {
     StartOnFake(c.cards);
     ASSERT_NE(Open(), nullptr) << c.cards;
     const MINMAXINFO limits = mixer()->SizeLimits();
     const LONG outerHeight = mixer()->Height() - mixer()->ClientHeight() + 464;
-    EXPECT_EQ(limits.ptMaxTrackSize.x, c.widest) << c.cards;
-    EXPECT_EQ(limits.ptMaxSize.x, c.widest) << c.cards;
+    const LONG widest = c.widestClient + mixer()->Width() - mixer()->ClientWidth();
+    EXPECT_EQ(limits.ptMaxTrackSize.x, widest) << c.cards;
+    EXPECT_EQ(limits.ptMaxSize.x, widest) << c.cards;
     EXPECT_EQ(limits.ptMinTrackSize.x, 112) << c.cards;
     EXPECT_EQ(limits.ptMinTrackSize.y, outerHeight) << c.cards;
     EXPECT_EQ(limits.ptMaxTrackSize.y, outerHeight) << c.cards;

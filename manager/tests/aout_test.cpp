@@ -57,14 +57,15 @@ std::filesystem::path ScreenshotPath(const std::string& name) {
 TEST_F(AoutTest, SetUpSpansAllCardsCopiesTheRoutePanelsAndRegistersEveryPair) {
   struct Case {
     int cards;
-    LONG widest;
-  } cases[] = {{1, 347}, {4, 1307}};
+    LONG widestClient;  // every card's strips
+  } cases[] = {{1, 339}, {4, 1299}};
   for (const auto& c : cases) {
     StartOnFake(c.cards);
     ASSERT_NE(Open(), nullptr) << c.cards;
     EXPECT_TRUE(mixer()->Visible());
     const MINMAXINFO limits = mixer()->SizeLimits();
-    EXPECT_EQ(limits.ptMaxTrackSize.x, c.widest) << c.cards;
+    const LONG widest = c.widestClient + mixer()->Width() - mixer()->ClientWidth();
+    EXPECT_EQ(limits.ptMaxTrackSize.x, widest) << c.cards;
     EXPECT_EQ(limits.ptMinTrackSize.y, mixer()->Height() - mixer()->ClientHeight() + 570) << c.cards;
     EXPECT_EQ(mixer()->ClientHeight(), 570) << c.cards;
     for (int channel = 1; channel <= 8 * c.cards; ++channel) {

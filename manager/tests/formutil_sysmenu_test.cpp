@@ -170,6 +170,22 @@ TEST_F(SysMenuTest, UpdateBringsOneEntryUpToDate) {
                                       "[x] Tips anzeigen", "-", "[ ] Info..."}));
 }
 
+// A window shown again asks for its extras again: each is there once, up to date, and the
+// About box's entry alone is not added twice either.
+TEST_F(SysMenuTest, ExtrasAddedAgainAreThereOnceAndUpToDate) {
+  BuildChecks({{" Regler", 8, 8}});
+  auto* box = static_cast<TCheckBox*>(checks->Controls(0));
+  const HMENU menu = AddSystemMenuExtras(checks, about, false);
+  box->SetChecked(true);
+  checks->SetVisible(false);
+  form->SetShowHint(true);
+  EXPECT_EQ(AddSystemMenuExtras(checks, about, false), menu);
+  AddSystemMenuInfo(menu, about);
+  EXPECT_EQ(MenuLines(menu),
+            (std::vector<std::string>{"-", "[x] Regler", "-", "[ ] Fenstersteuerung anzeigen",
+                                      "[x] Tips anzeigen", "-", "[ ] Info..."}));
+}
+
 TEST_F(SysMenuTest, CommandsAreStableUniqueAndForgottenWithTheirObject) {
   Build([](TBuiltForm*) {});
   std::vector<TComponent*> objects;

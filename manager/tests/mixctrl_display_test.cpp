@@ -74,7 +74,6 @@ TEST_F(ControlWindowOnDisplay, SwitchingProgramsKeepsTheWindowsInTheTopmostBand)
   ASSERT_FALSE(WaitForWindow(kInputs).empty());
   Front(Control());
   ClickAt(Control(), 30, 70 + 6 + 8);  // "Immer im Vordergrund"
-  // The ids are asked anew: a window that changes its band may be mapped again under a new one.
   std::string control, mixer;
   ASSERT_TRUE(testsupport::WaitFor([&] {
     control = Control();

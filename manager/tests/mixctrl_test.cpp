@@ -158,8 +158,8 @@ TEST_F(ControlWindowTest, TheSizeIsHeldAndMaximisingGoesToTheCorner) {
   MixControlWnd->Close();
 }
 
-// Every show appends a separator and " Info..."; each of them shows the About box.
-TEST_F(ControlWindowTest, EveryShowAddsAnInfoEntryThatShowsTheAboutBox) {
+// However often the window is shown, its menu has one " Info...", which shows the About box.
+TEST_F(ControlWindowTest, TheInfoEntryIsThereOnceAndShowsTheAboutBox) {
   StartOnFake(1);
   for (int show = 1; show <= 2; ++show) {
     TrayMessage(WM_LBUTTONDBLCLK);
@@ -171,7 +171,7 @@ TEST_F(ControlWindowTest, EveryShowAddsAnInfoEntryThatShowsTheAboutBox) {
   for (int i = 0; i < GetMenuItemCount(menu); ++i) {
     if (GetMenuString(menu, i, MF_BYPOSITION) == kInfoText) infos.push_back(GetMenuItemID(menu, i));
   }
-  ASSERT_EQ(infos.size(), 3u);
+  ASSERT_EQ(infos.size(), 1u);
   for (const UINT command : infos) {
     bool shown = false;
     ModalAction press([&] {
