@@ -118,4 +118,5 @@ void TApplication::ResetState() {
   OnActivate = nullptr;
   OnDeactivate = nullptr;
   OnException = nullptr;
+  TForm::ForgetFramesSeen();
 }

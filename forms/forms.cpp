@@ -336,6 +336,8 @@ void TForm::PeerFrameExtents(int left, int top, int right, int bottom) {
   SetFrameKeepingClient(frame);
 }
 
+void TForm::ForgetFramesSeen() { FramesSeen().clear(); }
+
 void TForm::SetFrameKeepingClient(const TRect& frame) {
   if (frame.Left == frame_.Left && frame.Top == frame_.Top && frame.Right == frame_.Right &&
       frame.Bottom == frame_.Bottom)

@@ -143,6 +143,8 @@ class TForm : public TWinControl {
   void PeerStateChanged(TWindowState state);
   void PeerCloseRequested();
   void ShowSystemMenu(int screenX, int screenY);
+  // For tests: forget the frames seen around windows, as a new process would not know them.
+  static void ForgetFramesSeen();
 
  protected:
   std::unique_ptr<TControlPeer> CreatePeer() override;
@@ -251,7 +253,8 @@ class TApplication : public TComponent {
 
   void PeerActiveChanged(bool active);
   void FormDestroyed(TForm* form);
-  // For tests: forget the main form, the terminate flag, the title and the handlers.
+  // For tests: free the owned forms and forget the main form, the terminate flag, the title, the
+  // handlers and the window frames seen.
   void ResetState();
 
  protected:
