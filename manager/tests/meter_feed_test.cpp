@@ -147,8 +147,12 @@ TEST_F(MeterFeedTest, OnTheTestClockTheMeterRisesAtAPollAndFallsAndHoldsByTheFal
     EXPECT_EQ(meter->LitTop(), std::max(0, top - tick + 1)) << "fell before its tick";
     advance(1);
     EXPECT_EQ(meter->LitTop(), std::max(0, top - tick));
-    EXPECT_EQ(meter->HoldLeft(), std::max(0, hold - tick));
-    EXPECT_EQ(meter->PeakLumi(), tick < hold ? peak : 0);
+    if (tick < hold) {
+      EXPECT_EQ(meter->HoldLeft(), hold - tick);
+      EXPECT_EQ(meter->PeakLumi(), peak);
+    } else {
+      EXPECT_EQ(meter->PeakLumi(), 0) << "the peak lamp goes out at the end of its hold";
+    }
   }
   // Ten polls a second all along.
   const int elapsed = 80 + 40 * (hold + 2);

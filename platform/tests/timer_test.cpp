@@ -29,12 +29,6 @@ void Record(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   t->at.push_back(Clock::now());
 }
 
-// The timers on a clock the test moves: every schedule is exact.
-class TimerOnTestClock : public ::testing::Test {
- protected:
-  void SetUp() override { winmm::UseTestClock(); }
-  void TearDown() override { winmm::UseRealClock(); }
-};
 
 // The test clock's time of each tick, in ms.
 struct TickTimes {
@@ -53,9 +47,27 @@ void RecordTime(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   t->at.push_back(now);
 }
 
-MMRESULT SetRecorded(UINT delay, UINT resolution, TickTimes& ticks, UINT flags = TIME_PERIODIC) {
-  return timeSetEvent(delay, resolution, RecordTime, reinterpret_cast<DWORD_PTR>(&ticks), flags);
-}
+// The timers on a clock the test moves: every schedule is exact. Timers a failed case left set
+// are killed while time still stands.
+class TimerOnTestClock : public ::testing::Test {
+ protected:
+  void SetUp() override { winmm::UseTestClock(); }
+  void TearDown() override {
+    for (const MMRESULT id : set_) timeKillEvent(id);
+    winmm::UseRealClock();
+  }
+  MMRESULT Set(UINT delay, UINT resolution, LPTIMECALLBACK callback, void* user, UINT flags) {
+    const MMRESULT id = timeSetEvent(delay, resolution, callback, reinterpret_cast<DWORD_PTR>(user), flags);
+    set_.push_back(id);
+    return id;
+  }
+  MMRESULT SetRecorded(UINT delay, UINT resolution, TickTimes& ticks, UINT flags = TIME_PERIODIC) {
+    return Set(delay, resolution, RecordTime, &ticks, flags);
+  }
+
+ private:
+  std::vector<MMRESULT> set_;
+};
 
 // first, first + step, ... up to last.
 std::vector<DWORD> Every(DWORD step, DWORD first, DWORD last) {
@@ -118,7 +130,7 @@ TEST_F(TimerOnTestClock, KillWaitsForARunningCallbackAndNoneRunsAfterIt) {
   for (const UINT flags : {TIME_PERIODIC, TIME_ONESHOT}) {
     SCOPED_TRACE(flags == TIME_PERIODIC ? "periodic" : "one-shot");
     Held h;
-    const MMRESULT id = timeSetEvent(5, 1, holdingCallback, reinterpret_cast<DWORD_PTR>(&h), flags);
+    const MMRESULT id = Set(5, 1, holdingCallback, &h, flags);
     ASSERT_NE(id, 0u);
     auto advancing = std::async(std::launch::async, [] { Advance(5); });
     {
