@@ -1,5 +1,8 @@
 #include "testsupport/main/case_isolation.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <vector>
 
 #include "platform/user/session.h"
@@ -15,11 +18,35 @@ std::vector<std::function<void()>>& LayerResets() {
   return resets;
 }
 
+std::map<std::string, std::string> CurrentEnvironment() {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals != std::string::npos) variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  return variables;
+}
+
 }  // namespace
 
 bool AddCaseReset(std::function<void()> reset) {
   LayerResets().push_back(std::move(reset));
   return true;
+}
+
+CaseIsolation::CaseIsolation() : environment_(CurrentEnvironment()) {}
+
+// A case that points the program at a display, a machine root or a program folder of its own
+// leaves it so: later cases would start their toolkit on a display that is gone.
+void CaseIsolation::RestoreEnvironment() const {
+  for (const auto& [name, value] : CurrentEnvironment()) {
+    if (!environment_.count(name)) unsetenv(name.c_str());
+  }
+  for (const auto& [name, value] : environment_) {
+    const char* now = getenv(name.c_str());
+    if (now == nullptr || value != now) setenv(name.c_str(), value.c_str(), 1);
+  }
 }
 
 void CaseIsolation::OnTestEnd(const ::testing::TestInfo&) {
@@ -33,6 +60,7 @@ void CaseIsolation::OnTestEnd(const ::testing::TestInfo&) {
   // later case starts one in its own.
   StopSessionEndpoint();
   BeginSessionForTests();
+  RestoreEnvironment();
 }
 
 }  // namespace testsupport
