@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test test-sanitize run demo bench clean
+.PHONY: all deps configure build test test-whole test-sanitize run demo bench clean
 
 all: build
 
@@ -18,6 +18,10 @@ build: configure
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Each test program once as a whole, its cases shuffled and repeated (a seed is printed).
+test-whole: build
+	@JOBS=$(JOBS) scripts/test-whole $(BUILD)
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize.
 test-sanitize: deps

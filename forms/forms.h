@@ -144,7 +144,8 @@ class TForm : public TWinControl {
   void PeerStateChanged(TWindowState state);
   void PeerCloseRequested();
   void ShowSystemMenu(int screenX, int screenY);
-  // For tests: forget the frames seen around windows of each kind.
+  // For tests: forget the frames seen around windows of each kind, as a new process would not
+  // know them.
   static void ForgetFramesSeen();
 
  protected:
@@ -264,8 +265,8 @@ class TApplication : public TComponent {
 
   void PeerActiveChanged(bool active);
   void FormDestroyed(TForm* form);
-  // For tests: forget the main form, the terminate flag, the title, the handlers and the
-  // frames seen around windows.
+  // For tests: free the owned forms and forget the main form, the terminate flag, the title, the
+  // handlers and the frames seen around windows.
   void ResetState();
 
  protected:

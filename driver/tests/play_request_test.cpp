@@ -9,6 +9,7 @@
 
 #include "driver/service/signal_source.h"
 #include "driver/tests/card_service_fixture.h"
+#include "testsupport/wait.h"
 
 namespace tarn::test {
 namespace {
@@ -37,6 +38,7 @@ TEST_F(PlayRequestTest, RefusesWrongHandlesAndBlocksOutOfRange) {
       {"rate too high", audioOut, 96001, 100, proto::kBadRequest},
   };
   auto request = std::make_unique<proto::PlayRequest>();
+  const auto firstQueued = std::chrono::steady_clock::now();
   for (const auto& c : cases) {
     request->handle = c.handle;
     request->rate = c.rate;
@@ -44,13 +46,16 @@ TEST_F(PlayRequestTest, RefusesWrongHandlesAndBlocksOutOfRange) {
     std::uint32_t doneInMs = 0;
     EXPECT_EQ(client->Play(*request, doneInMs), c.status) << c.name;
   }
-  // The good blocks are queued one after the other: 50 + 91 + 1 ms, less the time spent since.
+  // The good blocks are queued one after the other: 50 + 91 + 1 ms, less the time spent since the
+  // first was queued (less a millisecond of rounding down).
   std::uint32_t doneInMs = 0;
   request->handle = audioOut;
   request->rate = 48000;
   request->frames = 48;
   ASSERT_EQ(client->Play(*request, doneInMs), proto::kOk);
-  EXPECT_GT(doneInMs, 100u);
+  const auto spentMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - firstQueued).count();
+  EXPECT_GE(static_cast<long long>(doneInMs), 142 - spentMs - 1) << "after " << spentMs << " ms";
   EXPECT_LE(doneInMs, 142u);
   // A block of the wrong size is refused before anything is read from it.
   proto::PlayReply reply{};
@@ -73,9 +78,9 @@ TEST_F(PlayRequestTest, AResetOrACloseStopsWhatTheHandleQueued) {
     std::uint32_t doneInMs = 0;
     for (int i = 0; i < 12; ++i) ASSERT_EQ(client->Play(*request, doneInMs), proto::kOk);  // 1 s
     std::uint32_t peaks[2] = {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(Send(*client, meter, proto::DM_OUT_METER_READ, 0, peaks), proto::kOk);
-    EXPECT_GT(peaks[0], 0u) << reset;
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+      return Send(*client, meter, proto::DM_OUT_METER_READ, 0, peaks) == proto::kOk && peaks[0] > 0;
+    })) << reset;
     ASSERT_EQ(reset ? client->ResetPlay(stream) : client->Close(stream), proto::kOk);
     Send(*client, meter, proto::DM_OUT_METER_READ, 0, peaks);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));

@@ -209,9 +209,14 @@ TEST_F(PaintTest, CanvasDrawsInTheControlsCoordinatesAndStaysInside) {
   EXPECT_EQ(at(29, 19), QColor(255, 255, 0));
   EXPECT_EQ(image.pixelColor(61, 61), image.pixelColor(70, 70));  // nothing past the edge
 
-  // Outside Paint the canvas draws nowhere.
+  // Outside Paint the canvas draws nowhere: neither on the screen nor at the next repaint.
   EXPECT_FALSE(shape->Canvas()->Drawing());
+  const QImage shown = Shown(panel);
+  shape->Canvas()->Brush()->SetColor(clFuchsia);
   shape->Canvas()->FillRect({0, 0, 5, 5});
+  Application->ProcessMessages();
+  EXPECT_EQ(Shown(panel), shown);
+  EXPECT_EQ(Grab(panel), image);
 }
 
 TEST_F(PaintTest, AnErrorInPaintReachesTheErrorBox) {

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <QImage>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -152,14 +153,21 @@ TEST_F(RenderTest, IdleLoopCostsNoProcessorTime) {
   const HWND h = form->Handle();
   bool woken = false;
   form->SetMessageHandler(WM_USER, [&](TMessage&) { woken = true; });
+  // The wait's deadline: a toolkit timer wakes the loop even when the posted message does not.
+  bool late = false;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, [&] { late = true; });
+  deadline.start(std::chrono::seconds(20));
   std::thread waker([h] {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     PostMessageA(h, WM_USER, 0, 0);
   });
   const double before = CpuSeconds();
-  while (!woken) Application->HandleMessage();
+  while (!woken && !late) Application->HandleMessage();
   const double cpu = CpuSeconds() - before;
   waker.join();
+  ASSERT_TRUE(woken) << "the posted message did not wake the loop";
   RecordProperty("idle_cpu_seconds_over_2s", std::to_string(cpu));
   EXPECT_LT(cpu, 0.05);
 }

@@ -15,7 +15,8 @@ class ControlsTest : public ::testing::Test {
     form = NewForm<TForm>(Application);
     form->SetBounds(0, 0, 400, 360);
     host = new TPanel(form);
-    host->SetBounds(0, 0, 400, 360);
+    // The client area the form really has: without the frame a window of its kind was given.
+    host->SetBounds(0, 0, form->ClientWidth(), form->ClientHeight());
     host->SetParent(form);
   }
   void TearDown() override {

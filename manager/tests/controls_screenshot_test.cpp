@@ -32,7 +32,7 @@ TEST_F(ControlsTest, RendersEightFadersUnderEightMetersWithHeldPeaks) {
                 {12000, 12, 500, 98},   {32767, 30, 0, 70},     {6000, 3, 2000, 50},
                 {25000, 8, 14000, 31},  {1500, 2, 300, 110}};
   form->SetBounds(0, 0, 330, 340);
-  host->SetBounds(0, 0, 330, 340);
+  host->SetBounds(0, 0, form->ClientWidth(), form->ClientHeight());
   host->SetColor(clBtnFace);
   for (int i = 0; i < 8; ++i) {
     const auto& s = strips[i];

@@ -11,6 +11,7 @@ using FormutilWindowTest = FormutilTest;
 
 TEST_F(FormutilWindowTest, StayOnTopSwitchesTheBandWithoutMovingOrActivating) {
   Build([](TBuiltForm* f) { f->SetBounds(50, 60, 300, 200); });
+  const int width = form->Width();  // with the frame of a window of its kind, when one was seen
   for (bool on : {true, false, true}) {
     SCOPED_TRACE(on);
     SetStayOnTop(form, on);
@@ -18,7 +19,8 @@ TEST_F(FormutilWindowTest, StayOnTopSwitchesTheBandWithoutMovingOrActivating) {
     EXPECT_EQ((GetWindowLongA(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, on);
     EXPECT_EQ(form->Left(), 50);
     EXPECT_EQ(form->Top(), 60);
-    EXPECT_EQ(form->Width(), 300);
+    EXPECT_EQ(form->Width(), width);
+    EXPECT_EQ(form->ClientWidth(), 300);
     EXPECT_FALSE(form->Visible());
     EXPECT_FALSE(form->Active());
   }

@@ -2,11 +2,15 @@
 // reaches the driver, whether the timers run, and which meters move.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "forms/forms.h"
 #include "manager/driverlink/DeviceMap.h"
 #include "manager/mixer/MeterFeed.h"
 #include "manager/tests/card_machine.h"
 #include "manager/tests/fake_wave_driver.h"
+#include "platform/winmm/timer.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ class MeterFeedTest : public mgrtest::CardMachine {
   }
   void TearDown() override {
     feed_.reset();
+    winmm::UseRealClock();
     CloseControls(ControlDirection::In, 8, in_);
     CloseControls(ControlDirection::Out, 8, out_);
     window_->Free();
@@ -103,6 +108,58 @@ TEST_F(MeterFeedTest, EachPairReadsItsSourceAndASwitchedSourceIsStoppedAndStarte
   feed_->SourceChanging(0, 1);
   feed_->SourceChanged(0, 1);
   EXPECT_TRUE(fake_.messages.empty());
+}
+
+// On the timers' test clock: the fall tick comes every 40 ms; the poll every 100 ms, each up to
+// 50 ms early together with a fall tick (at 80, 160, 280, 360, ... ms). A full-scale peak read at
+// the first poll lights the whole meter, which then falls a lamp per fall tick while its peak lamp
+// holds for the meter's hold ticks.
+TEST_F(MeterFeedTest, OnTheTestClockTheMeterRisesAtAPollAndFallsAndHoldsByTheFallTicks) {
+  winmm::UseTestClock();
+  MakeFeed(MeterStartRule::AnyPair);
+  fake_.peaks[0] = {32767, 0};
+  feed_->StartMetering();
+  TLevelMeter* meter = feed_->Meter(0);
+  const auto advance = [&](int ms) {
+    winmm::AdvanceTestClock(std::chrono::milliseconds(ms));
+    Application->ProcessMessages();
+  };
+  const auto polls = [&] {
+    std::size_t n = 0;
+    for (const auto& m : fake_.Sent(DM_OUT_METER_READ)) n += m.device == 0;
+    return n;
+  };
+  advance(79);
+  EXPECT_EQ(polls(), 0u);
+  EXPECT_EQ(meter->LitTop(), 0);
+  advance(1);
+  ASSERT_EQ(polls(), 1u);
+  EXPECT_EQ(meter->Level(), 32767);
+  const int top = meter->LitTop();
+  const int peak = meter->PeakLumi();
+  const int hold = meter->HoldLeft();
+  ASSERT_GT(top, 0);
+  ASSERT_GT(hold, top) << "the peak outlasts the bar";
+  fake_.peaks[0] = {0, 0};
+  for (int tick = 1; tick <= hold + 2; ++tick) {
+    SCOPED_TRACE(tick);
+    advance(39);
+    EXPECT_EQ(meter->LitTop(), std::max(0, top - tick + 1)) << "fell before its tick";
+    advance(1);
+    EXPECT_EQ(meter->LitTop(), std::max(0, top - tick));
+    if (tick < hold) {
+      EXPECT_EQ(meter->HoldLeft(), hold - tick);
+      EXPECT_EQ(meter->PeakLumi(), peak);
+    } else {
+      EXPECT_EQ(meter->PeakLumi(), 0) << "the peak lamp goes out at the end of its hold";
+    }
+  }
+  // Ten polls a second all along.
+  const int elapsed = 80 + 40 * (hold + 2);
+  EXPECT_EQ(polls(), static_cast<std::size_t>((elapsed + 50) / 100)) << "after " << elapsed << " ms";
+  feed_->StopMetering();
+  advance(1000);
+  EXPECT_EQ(polls(), static_cast<std::size_t>((elapsed + 50) / 100)) << "polls after the stop";
 }
 
 }  // namespace

@@ -1,112 +1,238 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/winmm/timer.h"
+#include "testsupport/wait.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Real-clock times of a timer's ticks.
 struct Ticks {
   std::mutex m;
   std::vector<Clock::time_point> at;
-  std::atomic<bool> inCallback{false};
-  std::atomic<int> afterKill{0};
-  std::atomic<bool> killed{false};
 };
 
 void Record(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   auto* t = reinterpret_cast<Ticks*>(user);
-  if (t->killed) ++t->afterKill;
   std::lock_guard lock(t->m);
   t->at.push_back(Clock::now());
 }
 
-// A periodic timer's period and resolution, in ms.
-struct Periodic {
-  UINT period;
-  UINT resolution;
+
+// The test clock's time of each tick, in ms.
+struct TickTimes {
+  std::mutex m;
+  std::vector<DWORD> at;
+  std::vector<DWORD> snapshot() {
+    std::lock_guard lock(m);
+    return at;
+  }
 };
 
-// Runs the first timer, after `offset` the second one beside it, both until `runFor` is over.
-// Returns when the second timer was set.
-Clock::time_point RunSideBySide(Periodic first, Ticks& firstTicks, std::chrono::milliseconds offset, Periodic second,
-                                Ticks& secondTicks, std::chrono::milliseconds runFor) {
-  const MMRESULT a = timeSetEvent(first.period, first.resolution, Record, reinterpret_cast<DWORD_PTR>(&firstTicks),
-                                  TIME_PERIODIC);
-  std::this_thread::sleep_for(offset);
-  const Clock::time_point secondSet = Clock::now();
-  const MMRESULT b = timeSetEvent(second.period, second.resolution, Record,
-                                  reinterpret_cast<DWORD_PTR>(&secondTicks), TIME_PERIODIC);
-  std::this_thread::sleep_for(runFor);
-  timeKillEvent(a);
-  timeKillEvent(b);
-  return secondSet;
+void RecordTime(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  auto* t = reinterpret_cast<TickTimes*>(user);
+  const DWORD now = timeGetTime();
+  std::lock_guard lock(t->m);
+  t->at.push_back(now);
 }
 
-// How far a tick lies from the nearest of other ticks, in ms.
-double MsToNearest(Clock::time_point tick, const std::vector<Clock::time_point>& others) {
-  double nearest = 1e9;
-  for (const auto& other : others) {
-    nearest = std::min(nearest, std::abs(std::chrono::duration<double, std::milli>(tick - other).count()));
+// The timers on a clock the test moves: every schedule is exact. Timers a failed case left set
+// are killed while time still stands.
+class TimerOnTestClock : public ::testing::Test {
+ protected:
+  void SetUp() override { winmm::UseTestClock(); }
+  void TearDown() override {
+    for (const MMRESULT id : set_) timeKillEvent(id);
+    winmm::UseRealClock();
   }
-  return nearest;
+  MMRESULT Set(UINT delay, UINT resolution, LPTIMECALLBACK callback, void* user, UINT flags) {
+    const MMRESULT id = timeSetEvent(delay, resolution, callback, reinterpret_cast<DWORD_PTR>(user), flags);
+    set_.push_back(id);
+    return id;
+  }
+  MMRESULT SetRecorded(UINT delay, UINT resolution, TickTimes& ticks, UINT flags = TIME_PERIODIC) {
+    return Set(delay, resolution, RecordTime, &ticks, flags);
+  }
+
+ private:
+  std::vector<MMRESULT> set_;
+};
+
+// first, first + step, ... up to last.
+std::vector<DWORD> Every(DWORD step, DWORD first, DWORD last) {
+  std::vector<DWORD> times;
+  for (DWORD t = first; t <= last; t += step) times.push_back(t);
+  return times;
 }
 
-void SlowRecord(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
-  auto* t = reinterpret_cast<Ticks*>(user);
-  t->inCallback = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  if (t->killed) ++t->afterKill;
-  t->inCallback = false;
-}
+void Advance(int ms) { winmm::AdvanceTestClock(std::chrono::milliseconds(ms)); }
 
-TEST(Timer, PeriodHoldsWithin1msOver50TicksAndStopsAfterKill) {
-  Ticks t;
-  const MMRESULT id = timeSetEvent(40, 1, Record, reinterpret_cast<DWORD_PTR>(&t), TIME_PERIODIC);
+TEST_F(TimerOnTestClock, APeriodicTimerTicksOnItsPeriodWithoutDriftAndNotAfterItsKill) {
+  TickTimes t;
+  const MMRESULT id = SetRecorded(40, 1, t);
   ASSERT_NE(id, 0u);
-  while (true) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard lock(t.m);
-    if (t.at.size() >= 51) break;
-  }
+  Advance(39);
+  EXPECT_TRUE(t.snapshot().empty());
+  Advance(2000 - 39);
+  EXPECT_EQ(t.snapshot(), Every(40, 40, 2000));
   ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
-  t.killed = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));
-  EXPECT_EQ(t.afterKill, 0);
-  const double ms = std::chrono::duration<double, std::milli>(t.at[50] - t.at[0]).count() / 50.0;
-  EXPECT_NEAR(ms, 40.0, 1.0);
-  std::printf("average period %.3f ms over 50 ticks\n", ms);
+  Advance(400);
+  EXPECT_EQ(t.snapshot().size(), 50u);
 }
 
-TEST(Timer, OneShotFiresOnce) {
-  Ticks t;
-  ASSERT_NE(timeSetEvent(5, 1, Record, reinterpret_cast<DWORD_PTR>(&t), TIME_ONESHOT), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  std::lock_guard lock(t.m);
-  EXPECT_EQ(t.at.size(), 1u);
+TEST_F(TimerOnTestClock, AOneShotTimerTicksOnceAfterItsDelay) {
+  for (const UINT resolution : {1u, 40u}) {
+    SCOPED_TRACE(resolution);
+    TickTimes t;
+    const DWORD set = timeGetTime();
+    const MMRESULT id = SetRecorded(5, resolution, t, TIME_ONESHOT);
+    ASSERT_NE(id, 0u);
+    Advance(4);
+    EXPECT_TRUE(t.snapshot().empty());
+    Advance(200);
+    // With a resolution, on the next point of its grid.
+    const DWORD due = resolution == 1 ? set + 5 : (set + 5 + resolution - 1) / resolution * resolution;
+    EXPECT_EQ(t.snapshot(), std::vector<DWORD>{due});
+    EXPECT_EQ(timeKillEvent(id), MMSYSERR_INVALPARAM) << "a one-shot timer is gone after its tick";
+  }
 }
 
 // Also for a one-shot timer, which is gone from the timers before its callback runs.
-TEST(Timer, KillWaitsForARunningCallback) {
+TEST_F(TimerOnTestClock, KillWaitsForARunningCallbackAndNoneRunsAfterIt) {
+  struct Held {
+    std::mutex m;
+    std::condition_variable cv;
+    bool running = false;
+    bool released = false;
+    std::atomic<bool> returned{false};
+    std::atomic<int> calls{0};
+  };
+  const auto holdingCallback = [](UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+    auto* h = reinterpret_cast<Held*>(user);
+    ++h->calls;
+    std::unique_lock lock(h->m);
+    h->running = true;
+    h->cv.notify_all();
+    h->cv.wait(lock, [&] { return h->released; });
+    h->returned = true;
+  };
   for (const UINT flags : {TIME_PERIODIC, TIME_ONESHOT}) {
     SCOPED_TRACE(flags == TIME_PERIODIC ? "periodic" : "one-shot");
-    Ticks t;
-    const MMRESULT id = timeSetEvent(5, 1, SlowRecord, reinterpret_cast<DWORD_PTR>(&t), flags);
-    while (!t.inCallback) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    timeKillEvent(id);
-    EXPECT_FALSE(t.inCallback) << "kill returned while the callback was still running";
-    t.killed = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(t.afterKill, 0);
+    Held h;
+    const MMRESULT id = Set(5, 1, holdingCallback, &h, flags);
+    ASSERT_NE(id, 0u);
+    auto advancing = std::async(std::launch::async, [] { Advance(5); });
+    {
+      std::unique_lock lock(h.m);
+      ASSERT_TRUE(h.cv.wait_for(lock, std::chrono::seconds(10), [&] { return h.running; }));
+    }
+    auto killing = std::async(std::launch::async, [&] {
+      timeKillEvent(id);
+      return h.returned.load();
+    });
+    EXPECT_EQ(killing.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "kill returned while the callback was still running";
+    {
+      std::lock_guard lock(h.m);
+      h.released = true;
+    }
+    h.cv.notify_all();
+    EXPECT_TRUE(killing.get()) << "kill returned before the callback did";
+    advancing.get();
+    Advance(100);
+    EXPECT_EQ(h.calls, 1);
   }
+}
+
+// Timers that allow their resolution tick together whenever they were set; with a resolution of
+// 1 ms a timer keeps its own phase and is never late by the grid.
+TEST_F(TimerOnTestClock, ResolutionPutsTimersOfOnePeriodOnOneGrid) {
+  struct Case {
+    UINT resolution;
+    std::vector<DWORD> second;  // the first timer ticks at 40, 80, ...
+  };
+  for (const Case& c : {Case{40, Every(40, 80, 400)}, Case{1, Every(40, 53, 400)}}) {
+    SCOPED_TRACE(c.resolution);
+    winmm::UseTestClock();
+    TickTimes first, second;
+    const MMRESULT a = SetRecorded(40, c.resolution, first);
+    Advance(13);
+    const MMRESULT b = SetRecorded(40, c.resolution, second);
+    Advance(400 - 13);
+    timeKillEvent(a);
+    timeKillEvent(b);
+    EXPECT_EQ(first.snapshot(), Every(40, 40, 400));
+    EXPECT_EQ(second.snapshot(), c.second);
+  }
+}
+
+// A 100 ms timer beside a 40 ms one: with a resolution of 100 ms it comes early, by half its
+// resolution at most, to a tick of the fast one, and still ticks ten times a second; with 1 ms it
+// never comes early.
+TEST_F(TimerOnTestClock, TimersOfDifferentPeriodsTickTogetherWithinTheirResolutions) {
+  TickTimes fast, slow;
+  const MMRESULT a = SetRecorded(40, 40, fast);
+  Advance(7);
+  const MMRESULT b = SetRecorded(100, 100, slow);
+  Advance(1120 - 7);  // the tick due at 1200 would come at 1160
+  timeKillEvent(a);
+  timeKillEvent(b);
+  const std::vector<DWORD> fastTicks = fast.snapshot();
+  const std::vector<DWORD> slowTicks = slow.snapshot();
+  EXPECT_EQ(fastTicks, Every(40, 40, 1120));
+  // Set at 7, the slow timer's grid puts its schedule at 200, 300, ...
+  ASSERT_EQ(slowTicks.size(), 10u);
+  for (std::size_t i = 0; i < slowTicks.size(); ++i) {
+    SCOPED_TRACE(i);
+    const DWORD due = 200 + 100 * static_cast<DWORD>(i);
+    EXPECT_LE(slowTicks[i], due);
+    EXPECT_GE(slowTicks[i], due - 50);
+    EXPECT_NE(std::find(fastTicks.begin(), fastTicks.end(), slowTicks[i]), fastTicks.end()) << slowTicks[i];
+  }
+
+  winmm::UseTestClock();
+  TickTimes fast1, exact;
+  const MMRESULT c = SetRecorded(40, 40, fast1);
+  Advance(7);
+  const MMRESULT d = SetRecorded(100, 1, exact);
+  Advance(1200 - 7);
+  timeKillEvent(c);
+  timeKillEvent(d);
+  EXPECT_EQ(exact.snapshot(), Every(100, 107, 1200));
+}
+
+// Real time drives the same schedule: no tick comes before its time on the real clock, and the
+// ticks keep coming. The bounds are those of a busy machine, not of the timer's precision.
+TEST(TimerOnTheRealClockSmoke, PeriodicAndOneShotTimersTickInRealTimeAndNeverEarly) {
+  Ticks periodic, once;
+  const auto set = Clock::now();
+  const MMRESULT id = timeSetEvent(40, 1, Record, reinterpret_cast<DWORD_PTR>(&periodic), TIME_PERIODIC);
+  ASSERT_NE(timeSetEvent(5, 1, Record, reinterpret_cast<DWORD_PTR>(&once), TIME_ONESHOT), 0u);
+  ASSERT_NE(id, 0u);
+  ASSERT_TRUE(testsupport::WaitFor([&] {
+    std::lock_guard lock(periodic.m);
+    return periodic.at.size() >= 11;
+  }, std::chrono::seconds(20)));
+  ASSERT_EQ(timeKillEvent(id), TIMERR_NOERROR);
+  std::scoped_lock lock(periodic.m, once.m);
+  for (std::size_t i = 0; i < periodic.at.size(); ++i) {
+    EXPECT_GE(periodic.at[i] - set, std::chrono::milliseconds(40 * (i + 1))) << "tick " << i;
+  }
+  ASSERT_EQ(once.at.size(), 1u);
+  EXPECT_GE(once.at[0] - set, std::chrono::milliseconds(5));
+  std::printf("average period %.3f ms over 10 ticks\n",
+              std::chrono::duration<double, std::milli>(periodic.at[10] - periodic.at[0]).count() / 10.0);
 }
 
 struct Round {
@@ -146,71 +272,11 @@ TEST(Timer, KillAndSetWhileTicksRunStayConsistent) {
     }
     r.killed = true;
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return ticks > 0; }));
   EXPECT_EQ(timeKillEvent(clock), TIMERR_NOERROR);
-  EXPECT_GT(ticks, 0);
   int late = 0;
   for (const Round& r : rounds) late += r.afterKill;
   EXPECT_EQ(late, 0);
-}
-
-// Timers that allow their resolution tick together whenever they were set; with a resolution of
-// 1 ms a timer keeps its own phase and is never late by the grid.
-TEST(Timer, ResolutionPutsTimersOfOnePeriodOnOneGrid) {
-  struct Case {
-    UINT resolution;
-    bool together;
-  };
-  for (const Case c : {Case{40, true}, Case{1, false}}) {
-    SCOPED_TRACE(c.resolution);
-    Ticks first, second;
-    const auto set = Clock::now();
-    RunSideBySide({40, c.resolution}, first, std::chrono::milliseconds(13), {40, c.resolution}, second,
-                  std::chrono::milliseconds(260));
-    std::scoped_lock lock(first.m, second.m);
-    ASSERT_GE(first.at.size(), 4u);
-    ASSERT_GE(second.at.size(), 4u);
-    const double firstAfter = std::chrono::duration<double, std::milli>(first.at[0] - set).count();
-    EXPECT_GE(firstAfter, 39.0);
-    EXPECT_LE(firstAfter, 40.0 + c.resolution + 5.0);
-    // Each tick of the second timer against the nearest tick of the first.
-    double worst = 0;
-    for (const auto& tick : second.at) worst = std::max(worst, MsToNearest(tick, first.at));
-    if (c.together) {
-      EXPECT_LT(worst, 5.0);
-    } else {
-      EXPECT_GT(worst, 8.0);
-    }
-  }
-}
-
-// A 100 ms timer beside a 40 ms one: with a resolution of 100 ms it comes early, by half its
-// resolution at most, to a tick of the fast one, and still ticks ten times a second; with 1 ms it
-// never comes early. Counted over all ticks, so that a tick delayed by a busy machine does not
-// decide the outcome.
-TEST(Timer, TimersOfDifferentPeriodsTickTogetherWithinTheirResolutions) {
-  struct Case {
-    UINT slowResolution;
-    double shareWithAFastTick;  // at least
-  };
-  for (const Case c : {Case{100, 0.8}, Case{1, 0.0}}) {
-    SCOPED_TRACE(c.slowResolution);
-    Ticks fast, slow;
-    const auto set = RunSideBySide({40, 40}, fast, std::chrono::milliseconds(7), {100, c.slowResolution}, slow,
-                                   std::chrono::milliseconds(1030));
-    std::scoped_lock lock(fast.m, slow.m);
-    ASSERT_GE(slow.at.size(), 9u);
-    EXPECT_LE(slow.at.size(), 11u);
-    std::size_t together = 0;
-    for (std::size_t i = 0; i < slow.at.size(); ++i) {
-      if (MsToNearest(slow.at[i], fast.at) < 3.0) ++together;
-      // Against the schedule, not the first tick: a first tick that a busy machine delayed does not
-      // move the later ones, which then only look early.
-      const double sinceSet = std::chrono::duration<double, std::milli>(slow.at[i] - set).count();
-      EXPECT_GE(sinceSet, 100.0 * static_cast<double>(i + 1) - c.slowResolution / 2.0 - 1.0) << "tick " << i;
-    }
-    EXPECT_GE(static_cast<double>(together), c.shareWithAFastTick * static_cast<double>(slow.at.size()));
-  }
 }
 
 TEST(Timer, BadArgumentsAreRefused) {

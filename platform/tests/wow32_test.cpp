@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "platform/user/user.h"
 #include "platform/wow32/wow32.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
@@ -62,8 +65,27 @@ TEST(Wow32, ABlockMeansTheSameMemoryInAChildProcess) {
   EXPECT_EQ(after.out, "null\n");
 }
 
-TEST(Wow32, WindowHandlesMapTo16BitsAndBack) {
-  EXPECT_EQ(WOWHandle32(WOWHandle16(0x1234)), HWND(0x1234));
+// A driver addresses the window an application recorded by its 16-bit handle: a message posted
+// to the handle it maps back to reaches that window and no other.
+TEST(Wow32, AWindowIsReachedThroughIts16BitHandle) {
+  std::vector<std::pair<HWND, UINT>> got;
+  const auto record = [&](HWND h, UINT m, WPARAM, LPARAM) -> LRESULT {
+    got.emplace_back(h, m);
+    return 0;
+  };
+  const HWND first = CreateWindowHandle(record, false);
+  const HWND second = CreateWindowHandle(record, false);
+  const WORD first16 = WOWHandle16(first);
+  const WORD second16 = WOWHandle16(second);
+  EXPECT_NE(first16, 0);
+  EXPECT_NE(first16, second16);
+  EXPECT_EQ(WOWHandle32(first16), first);
+  ASSERT_TRUE(PostMessageA(WOWHandle32(second16), WM_USER + 1, 0, 0));
+  ASSERT_TRUE(PostMessageA(WOWHandle32(first16), WM_USER + 2, 0, 0));
+  ProcessPendingMessages();
+  EXPECT_EQ(got, (std::vector<std::pair<HWND, UINT>>{{second, WM_USER + 1}, {first, WM_USER + 2}}));
+  DestroyWindow(first);
+  DestroyWindow(second);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -59,7 +60,7 @@ class TimerThread {
     if (nextId_ == 0) nextId_ = 1;
     const auto step = std::chrono::milliseconds(delay);
     const Clock::duration period = periodic ? Clock::duration(step) : Clock::duration::zero();
-    timers_[id] = Timer{FirstDue(Clock::now() + step, resolution), period, EarlyBy(resolution, period), cb, user};
+    timers_[id] = Timer{FirstDue(Now() + step, resolution), period, EarlyBy(resolution, period), cb, user};
     Wake();
     return id;
   }
@@ -76,14 +77,64 @@ class TimerThread {
     return found ? TIMERR_NOERROR : MMSYSERR_INVALPARAM;
   }
 
+  Clock::time_point Time() {
+    std::unique_lock lock(mutex_);
+    return Now();
+  }
+
+  void UseTestClock(Clock::time_point start) {
+    std::unique_lock lock(mutex_);
+    testClock_ = true;
+    testNow_ = start;
+    Wake();
+  }
+
+  void UseRealClock() {
+    std::unique_lock lock(mutex_);
+    testClock_ = false;
+    Wake();
+  }
+
+  // Moves the test clock on to each due time up to now + by in turn and lets the thread run what
+  // is due there before moving on, as real time would pass through it.
+  void AdvanceTestClock(Clock::duration by) {
+    std::unique_lock lock(mutex_);
+    const Clock::time_point target = testNow_ + by;
+    for (;;) {
+      const auto next = std::min_element(timers_.begin(), timers_.end(),
+                                         [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+      if (next == timers_.end() || next->second.due > target) break;
+      testNow_ = std::max(testNow_, next->second.due);
+      Settle(lock);
+    }
+    testNow_ = target;
+  }
+
  private:
+  Clock::time_point Now() const { return testClock_ ? testNow_ : Clock::now(); }
+
+  // Wakes the thread and waits until it has run every callback due at the test clock's time.
+  void Settle(std::unique_lock<std::mutex>& lock) {
+    const std::uint64_t moved = ++moves_;
+    Wake();
+    if (!settled_.wait_for(lock, std::chrono::seconds(10), [&] { return settledMove_ == moved; })) {
+      throw std::runtime_error("timer callbacks due on the test clock did not finish");
+    }
+  }
+
   void Wake() {
     const std::uint64_t one = 1;
     [[maybe_unused]] auto n = write(changed_, &one, sizeof one);
   }
 
   // Sleeps without the lock until `due` (forever when null) or a change; drains the change.
+  // On the test clock only a change or a move of the clock ends the sleep.
   void Sleep(std::unique_lock<std::mutex>& lock, const Clock::time_point* due) {
+    if (testClock_) {
+      settledMove_ = moves_;
+      settled_.notify_all();
+      due = nullptr;
+    }
     timespec wait{};
     if (due) {
       const auto left = std::max(std::chrono::nanoseconds::zero(),
@@ -107,7 +158,7 @@ class TimerThread {
         Sleep(lock, nullptr);
         continue;
       }
-      const Clock::time_point now = Clock::now();
+      const Clock::time_point now = Now();
       auto next = timers_.begin();
       auto ready = timers_.end();
       for (auto it = timers_.begin(); it != timers_.end(); ++it) {
@@ -128,7 +179,7 @@ class TimerThread {
       } else {
         // Keep the schedule: a late tick does not shift the later ones; skip ticks long missed.
         next->second.due += t.period;
-        while (next->second.due + t.period < Clock::now()) next->second.due += t.period;
+        while (next->second.due + t.period < Now()) next->second.due += t.period;
       }
       running_ = id;
       lock.unlock();
@@ -146,6 +197,11 @@ class TimerThread {
   UINT nextId_ = 1;
   UINT running_ = 0;
   std::thread thread_;
+  bool testClock_ = false;
+  Clock::time_point testNow_;
+  std::uint64_t moves_ = 0;        // moves of the test clock
+  std::uint64_t settledMove_ = 0;  // the last move after which nothing due was left
+  std::condition_variable settled_;
 };
 
 TimerThread& Timers() {
@@ -163,7 +219,14 @@ MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWOR
 MMRESULT timeKillEvent(UINT timerId) { return Timers().Kill(timerId); }
 
 DWORD timeGetTime() {
-  static const auto start = Clock::now();
   return static_cast<DWORD>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(Timers().Time().time_since_epoch()).count());
 }
+
+namespace winmm {
+
+void UseTestClock(std::chrono::milliseconds start) { Timers().UseTestClock(Clock::time_point(start)); }
+void AdvanceTestClock(std::chrono::milliseconds by) { Timers().AdvanceTestClock(by); }
+void UseRealClock() { Timers().UseRealClock(); }
+
+}  // namespace winmm

@@ -1,5 +1,7 @@
 // Multimedia timers: callbacks on a timer thread of their own, periods without drift.
 #pragma once
+#include <chrono>
+
 #include "platform/wintypes.h"
 
 using MMRESULT = UINT;
@@ -19,8 +21,21 @@ MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWOR
 // Stops the timer. When it returns, no callback of it runs any more (unless called from that
 // timer's own callback, which then simply is its last).
 MMRESULT timeKillEvent(UINT timerId);
-// Milliseconds since an arbitrary start, as timeGetTime.
+// Milliseconds of the timers' clock since an arbitrary start, as timeGetTime.
 DWORD timeGetTime();
 
 inline constexpr MMRESULT TIMERR_NOERROR = 0;
 inline constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
+
+namespace winmm {
+
+// For tests: the timers run on a clock the test moves. From UseTestClock on, time stands still at
+// `start` (timeGetTime's value; a multiple of every resolution, so grids start there) but for
+// AdvanceTestClock, which moves it on to each moment a timer is due, in turn, and returns when the
+// callbacks due by `by` have run; it throws when they do not finish within seconds.
+void UseTestClock(std::chrono::milliseconds start = std::chrono::milliseconds(0));
+void AdvanceTestClock(std::chrono::milliseconds by);
+// Back to the real clock; timers still set are then due at once.
+void UseRealClock();
+
+}  // namespace winmm
