@@ -19,6 +19,11 @@
 
 namespace mgrtest {
 
+// The titles of the manager's windows, as the window manager shows them.
+inline constexpr char kInputs[] = "Tarn 8 Midi Analog Inputs";
+inline constexpr char kOutputs[] = "Tarn 8 Midi Analog Outputs";
+inline constexpr char kSettings[] = "Tarn 8 Midi Einstellungen Karte #1";
+
 struct Rect {
   int x = 0, y = 0, w = 0, h = 0;
   friend bool operator==(const Rect&, const Rect&) = default;

@@ -23,9 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using mgrtest::Rect;
 
-constexpr char kInputs[] = "Tarn 8 Midi Analog Inputs";
-constexpr char kOutputs[] = "Tarn 8 Midi Analog Outputs";
-constexpr char kSettings[] = "Tarn 8 Midi Einstellungen Karte #1";
+using mgrtest::kInputs;
+using mgrtest::kOutputs;
+using mgrtest::kSettings;
 // The output mixer's fader row in its client: the ground's bevel (2), the top spacer (7), the
 // monitoring header (20) and the faders' place in the scroll box (272).
 constexpr int kOutScrollTop = 2 + 7 + 20;

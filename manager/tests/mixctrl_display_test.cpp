@@ -15,7 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using mgrtest::Rect;
 
-constexpr char kInputs[] = "Tarn 8 Midi Analog Inputs";
+using mgrtest::kInputs;
 
 class ControlWindowOnDisplay : public mgrtest::MixerOnDisplay {
  protected:

@@ -112,7 +112,7 @@ TEST_F(SettingsOnDisplay, AClickOpensTheDialogWhoseChangesReachTheCard) {
   EXPECT_TRUE(testsupport::WaitFor([&] { return Gone(Title(1)); }, 5s));
   EXPECT_EQ(log_.Take(), Words{"reconfigurable"});
   player_->Signal(SIGINT);
-  EXPECT_EQ(player_->Wait(5s), 0);
+  EXPECT_EQ(player_->Wait(5s), 128 + SIGINT) << "ended by Ctrl+C, as a shell reports it";
 }
 
 TEST_F(SettingsOnDisplay, GreaterWalksToCardFourEachDialogBelowRightOfTheLast) {

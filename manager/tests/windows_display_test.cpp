@@ -20,9 +20,9 @@ using namespace std::chrono_literals;
 using mgrtest::Rect;
 
 constexpr char kControl[] = "Tarn 8 Midi";
-constexpr char kInputs[] = "Tarn 8 Midi Analog Inputs";
-constexpr char kOutputs[] = "Tarn 8 Midi Analog Outputs";
-constexpr char kSettings[] = "Tarn 8 Midi Einstellungen Karte #1";
+using mgrtest::kInputs;
+using mgrtest::kOutputs;
+using mgrtest::kSettings;
 // The boxes of the control window: their tops in its check panel; the stay-on-top box below it.
 constexpr int kInputsBox = 4;
 constexpr int kOutputsBox = 23;
