@@ -121,7 +121,13 @@ TEST_F(PlayRequestTest, AStreamQueuesAFewSecondsAndThePairAFewStreams) {
     EXPECT_GE(accepted, 45) << "about four seconds";
     EXPECT_LE(accepted, 60) << "four seconds and what played while sending";
   }
-  EXPECT_LT(ProcessRssKb(client->servicePid()) - rssBefore, 32 * 1024) << "eight queues of four seconds at most";
+#ifdef __SANITIZE_ADDRESS__
+  // The address sanitizer keeps freed blocks in a quarantine of its own (256 MB at most).
+  constexpr long kQueuesKb = (32 + 256) * 1024;
+#else
+  constexpr long kQueuesKb = 32 * 1024;
+#endif
+  EXPECT_LT(ProcessRssKb(client->servicePid()) - rssBefore, kQueuesKb) << "eight queues of four seconds at most";
   // What played makes room again: a stream that was reset takes blocks at once.
   ASSERT_EQ(client->ResetPlay(streams[0]), proto::kOk);
   request->handle = streams[0];

@@ -25,6 +25,10 @@ TEST(OutOfDescriptors, TheEndpointTimersAndQueueFailCleanlyAndRecover) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.part);
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks of a thrown exception need what a starved process lacks.
+    if (std::string(c.part) == "queue") continue;
+#endif
     const auto run = testsupport::RunProgram("platform_test_child", {"starved", c.part}, 10000);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, c.output);
