@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "testsupport/wait.h"
 
@@ -54,7 +55,14 @@ std::vector<std::string> Desktop::Env() const {
 }
 
 std::string Desktop::Xdo(const std::vector<std::string>& args) const {
-  return Output("/usr/bin/xdotool", args, Env());
+  std::string out = Output("/usr/bin/xdotool", args, Env());
+  // A search gives up when a window goes while it walks the tree (the manager makes and drops a
+  // short-lived window before each form shows) and then finds nothing: it looks again.
+  for (int again = 0; again < 3 && out.empty() && !args.empty() && args[0] == "search"; ++again) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    out = Output("/usr/bin/xdotool", args, Env());
+  }
+  return out;
 }
 
 std::optional<std::pair<int, int>> Desktop::TrayIconCentre() const {
