@@ -88,11 +88,11 @@ TEST_F(LiveAudioTest, TheToneIsHeardAtTheGainTheFadersSetAndTheMetersShowIt) {
     std::uint32_t outLevel;
     std::array<double, 2> db;  // what they add to the tone, left and right
   } cases[] = {
-      {0x80008000, 0xFE00FE00, {0.0, 0.0}},      // both at 0 dB
-      {0x74007400, 0xFE00FE00, {-6.0, -6.0}},    // input -6 dB
-      {0x88008800, 0xE600E600, {-2.0, -2.0}},    // input +4 dB, output -6 dB
-      {0x60006000, 0xDE00DE00, {-24.0, -24.0}},  // input -16 dB, output -8 dB
-      {0x80007400, 0xFE00E600, {-12.0, 0.0}},    // each side its own: the left -6 dB twice
+      {0x80008000, 0xFE00FE00, {0.0, 0.0}},        // both faders at their "0" labels
+      {0x67006700, 0xFE00FE00, {-10.0, -10.0}},    // input at "-10"
+      {0x67006700, 0x96009600, {-30.0, -30.0}},    // input at "-10", output at "-20"
+      {0x35003500, 0xCC00CC00, {-40.0, -40.0}},    // input at "-30", output at "-10"
+      {0x80005400, 0x2E00FE00, {-20.0, -45.0}},    // each side its own: input "-20" left, output "-45" right
   };
   for (const auto& c : cases) {
     Set(proto::kInGain, c.inGain);

@@ -64,7 +64,7 @@ TEST_F(SignalTest, SineAtMinusSixDbfsReadsItsPeakAndMuteSilencesOneChannel) {
   EXPECT_NEAR(peaks[0], kSinePeak, kSinePeak / 100);
   EXPECT_EQ(peaks[1], 0u);
   ASSERT_EQ(client->SetValue(0, 0, proto::kInMute, 0), proto::kOk);
-  ASSERT_EQ(client->SetValue(0, 0, proto::kInGain, 0x80008C00), proto::kOk);  // left +6 dB
+  ASSERT_EQ(client->SetValue(0, 0, proto::kInGain, 0x80009500), proto::kOk);  // left +10 dB: clipped
   peaks = meter.Fresh();
   EXPECT_NEAR(peaks[0], 32767, 330);
   EXPECT_NEAR(peaks[1], kSinePeak, kSinePeak / 100);
