@@ -182,11 +182,25 @@ void SaveFormPlacement(TForm* form, const std::string& keyName, const std::strin
   s.WriteInteger(kHints, form->ShowHint() ? 1 : 0);
 }
 
+void SaveFormPlacementOrTell(TForm* form, const std::string& keyName, const std::string& sectionSuffix,
+                             int tagMask, bool withWindowValues) {
+  // Closing at exit saves every open window; a full disk refuses them all alike.
+  static bool refusalShown = false;
+  try {
+    SaveFormPlacement(form, keyName, sectionSuffix, tagMask, withWindowValues);
+    refusalShown = false;
+  } catch (const ERegistryException& refusal) {
+    if (refusalShown) return;
+    refusalShown = true;
+    Application->ShowException(refusal);
+  }
+}
+
 void TStoredPlacement::Load() {
   LoadFormPlacement(form_, keyName_, "", tagMask_, true);
   loaded_ = true;
 }
 
 void TStoredPlacement::Save() const {
-  if (loaded_) SaveFormPlacement(form_, keyName_, "", tagMask_, true);
+  if (loaded_) SaveFormPlacementOrTell(form_, keyName_, "", tagMask_, true);
 }

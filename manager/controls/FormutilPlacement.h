@@ -20,6 +20,11 @@ void LoadFormPlacement(TForm* form, const std::string& keyName, const std::strin
 void SaveFormPlacement(TForm* form, const std::string& keyName, const std::string& sectionSuffix,
                        int tagMask, bool withWindowValues);
 
+// SaveFormPlacement for a window that closes: a placement the registry refuses must not keep the
+// window open or the program from ending. The refusal is shown once, until a save succeeds again.
+void SaveFormPlacementOrTell(TForm* form, const std::string& keyName, const std::string& sectionSuffix,
+                             int tagMask, bool withWindowValues);
+
 // One window's placement under its key, with window values. It is saved only once it was
 // loaded in this run: a window that was never shown would store its design values over the
 // placement the person left.

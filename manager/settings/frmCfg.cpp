@@ -103,7 +103,7 @@ void TdlgCfg::FormShow(TObject*) {
 }
 
 void TdlgCfg::FormClose(TObject*, TCloseAction& action) {
-  SaveFormPlacement(this, kPlacementKey, "", kPersistedTags, true);
+  SaveFormPlacementOrTell(this, kPlacementKey, "", kPersistedTags, true);
   bool success = true;
   if (okPressed) {
     success = ApplySettings();

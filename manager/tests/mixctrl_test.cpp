@@ -9,6 +9,8 @@
 #include "manager/tests/mixer_fixture.h"
 #include "manager/tests/settings_fixture.h"
 #include "platform/user/messages.h"
+#include "testsupport/msgbox_recorder.h"
+#include "testsupport/no_room.h"
 
 namespace {
 
@@ -102,6 +104,38 @@ TEST_F(ControlWindowTest, ClosingEndsTheMixersAndTheNextShowOpensThemAgain) {
   EXPECT_TRUE(MixControlWnd->chkStayOnTop->Checked());
   EXPECT_TRUE(OnTop(MixControlWnd) && OnTop(frmAnalogInp) && OnTop(frmAnalogOut));
   MixControlWnd->Close();
+}
+
+// A disk that fills while the manager runs: every window still closes, and the person hears of the
+// lost placements once, not once per window.
+TEST_F(ControlWindowTest, APlacementTheRegistryRefusesIsToldOnceAndEveryWindowClosesAnyway) {
+  StartOnFake(1);
+  TrayMessage(WM_LBUTTONDBLCLK);
+  MixControlWnd->chkAnalogInputs->SetChecked(true);
+  MixControlWnd->chkAnalogOutputs->SetChecked(true);
+  testsupport::MessageBoxRecorder boxes;
+  {
+    const NoRoomForFiles fullDisk;
+    MixControlWnd->Close();
+    Application->ProcessMessages();
+  }
+  EXPECT_FALSE(MixControlWnd->Visible());
+  EXPECT_EQ(frmAnalogInp, nullptr);
+  EXPECT_EQ(frmAnalogOut, nullptr);
+  ASSERT_EQ(boxes.boxes().size(), 1u);
+  EXPECT_NE(boxes.boxes()[0].text.find("kann nicht erzeugt werden"), std::string::npos) << boxes.boxes()[0].text;
+
+  // With room again the placement is saved without a word, and a later refusal is told again.
+  TrayMessage(WM_LBUTTONDBLCLK);
+  MixControlWnd->Close();
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  TrayMessage(WM_LBUTTONDBLCLK);
+  MixControlWnd->SetLeft(MixControlWnd->Left() + 10);
+  {
+    const NoRoomForFiles fullDisk;
+    MixControlWnd->Close();
+  }
+  EXPECT_EQ(boxes.boxes().size(), 2u);
 }
 
 // Another program that took a mixer out of the topmost band loses it again as soon as the

@@ -7,12 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "manager/driverlink/ConfigChannel.h"
 #include "manager/tests/manager_on_display.h"
 #include "testsupport/child.h"
+#include "testsupport/answer_box.h"
 #include "testsupport/installed_machine.h"
+#include "testsupport/no_room.h"
 #include "testsupport/processes.h"
 #include "testsupport/wait.h"
 
@@ -126,6 +130,40 @@ TEST_F(ManagerOnDisplay, TerminationEndsItCleanly) {
   manager.Signal(SIGTERM);
   EXPECT_EQ(manager.Wait(10s), 0);
   EXPECT_TRUE(testsupport::WaitFor([&] { return !TrayIconCentre().has_value(); }, 5s)) << "icon left behind";
+}
+
+// A disk that is full while the manager runs: closing its window at the top of the screen tells
+// why the place is not kept, in a box whose frame is wholly on the screen, and Exit still ends it.
+TEST_F(ManagerOnDisplay, OnAFullDiskTheBoxStaysOnTheScreenAndExitEndsTheManager) {
+  std::optional<testsupport::Process> manager;
+  {
+    const NoRoomForFiles fullDisk;  // for the manager and what it starts
+    manager.emplace(testsupport::ProgramPath("tarnmgr"), std::vector<std::string>{}, Env());
+  }
+  const auto icon = WaitForTrayIcon();
+  ASSERT_TRUE(OpenControlWindowFromTray());
+  const std::string window = WaitForWindow("Tarn 8 Midi");
+  Xdo({"windowmove", "--sync", window, "300", "0"});
+  Press(window, {"alt+F4"});
+
+  const std::string box = WaitForWindow("Tarn 8 Midi Manager");
+  ASSERT_FALSE(box.empty()) << "no box told of the placement";
+  std::istringstream screen(Xdo({"getdisplaygeometry"}));
+  int screenWidth = 0, screenHeight = 0;
+  screen >> screenWidth >> screenHeight;
+  const Rect client = Geometry(box);
+  const Rect frame = FrameExtents(box);
+  EXPECT_GE(client.y - frame.y, 0) << client << ", frame top " << frame.y;
+  EXPECT_GE(client.x - frame.x, 0) << client;
+  EXPECT_LE(client.x + client.w + frame.w, screenWidth) << client;
+  EXPECT_LE(client.y + client.h + frame.h, screenHeight) << client;
+  EXPECT_TRUE(testsupport::AnswerBox(desktop_->Name(), box, "Return"));
+  EXPECT_TRUE(testsupport::WaitFor([&] { return !ControlWindowShown(); }, 5s));
+
+  Click(icon, "3");  // the tray menu; its last entry is "Exit"
+  ASSERT_TRUE(testsupport::WaitFor([&] { return !PopupMenu(*manager).empty(); }, 5s));
+  Xdo({"key", "--delay", "80", "Up", "Return"});
+  EXPECT_EQ(manager->Wait(10s), 0);
 }
 
 // --root chooses the machine over TARN_ROOT, here a machine where nothing is installed.

@@ -18,7 +18,7 @@
 #include "platform/files/machine.h"
 #include "platform/registry/regfile.h"
 #include "platform/registry/registry.h"
-#include "no_room.h"
+#include "testsupport/no_room.h"
 #include "registry_rows.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"

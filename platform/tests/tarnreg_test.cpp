@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "no_room.h"
+#include "testsupport/no_room.h"
 #include "registry_rows.h"
 #include "testsupport/child.h"
 #include "testsupport/temp_root.h"
