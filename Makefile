@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test test-whole test-sanitize run demo bench clean
+.PHONY: all deps configure build test test-whole test-sanitize references run demo bench clean
 
 all: build
 
@@ -26,6 +26,15 @@ test-whole: build
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize.
 test-sanitize: deps
 	@JOBS=$(JOBS) scripts/test-sanitize
+
+# After a change of look: the rendered windows become the reference pictures, to be reviewed and
+# committed with the change.
+references: build
+	@for program in forms_tests manager_tests uninstaller_tests; do \
+	  TARN_UPDATE_REFERENCES=1 QT_QPA_PLATFORM=offscreen $(BUILD)/bin/$$program --gtest_filter='*Render*' \
+	    --gtest_brief=1 || exit 1; \
+	done
+	@git status --short testsupport/reference
 
 run: build
 	@scripts/run

@@ -1,6 +1,9 @@
 #include "forms/render.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -70,4 +73,40 @@ std::vector<std::string> ClippedCaptions(TForm* form) {
       clipped.push_back(caption.toStdString() + " (" + std::to_string(width) + " > " + std::to_string(room) + ")");
   }
   return clipped;
+}
+
+TImageDifference ComparePngs(const std::string& path, const std::string& referencePath,
+                             const std::string& diffPath) {
+  const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+  const QImage reference = QImage(QString::fromStdString(referencePath)).convertToFormat(QImage::Format_RGB32);
+  TImageDifference d;
+  d.readable = !image.isNull() && !reference.isNull();
+  d.sameSize = d.readable && image.size() == reference.size();
+  if (!d.sameSize) {
+    d.pixels = std::max<long>(1, static_cast<long>(image.width()) * image.height());
+    return d;
+  }
+  QImage marked = reference;
+  d.left = image.width();
+  d.top = image.height();
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* a = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    const auto* b = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+    auto* m = reinterpret_cast<QRgb*>(marked.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (a[x] == b[x]) {
+        m[x] = qRgb(128 + qGray(b[x]) / 2, 128 + qGray(b[x]) / 2, 128 + qGray(b[x]) / 2);
+        continue;
+      }
+      m[x] = qRgb(255, 0, 0);
+      ++d.pixels;
+      d.left = std::min(d.left, x);
+      d.top = std::min(d.top, y);
+      d.right = std::max(d.right, x + 1);
+      d.bottom = std::max(d.bottom, y + 1);
+    }
+  }
+  if (d.pixels == 0) d.left = d.top = 0;
+  if (d.pixels > 0 && !diffPath.empty()) marked.save(QString::fromStdString(diffPath), "PNG");
+  return d;
 }

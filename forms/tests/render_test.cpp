@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QTimer>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "forms/stdctrls.h"
 #include "forms/tests/forms_fixture.h"
 #include "platform/user/user.h"
+#include "testsupport/forms/reference_image.h"
 
 namespace {
 
@@ -120,11 +120,8 @@ TEST_F(RenderTest, SampleDialogRendersAtItsDesignSize) {
   auto* form = NewForm<TSampleForm>(Application);
   form->Show();
   Application->ProcessMessages();
-  const std::filesystem::path dir = std::filesystem::path(TARN_BUILD_DIR) / "screenshots";
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "sample_form.png").string();
-  ASSERT_TRUE(RenderToPng(form, path));
-  const QImage image(QString::fromStdString(path));
+  testsupport::ExpectLooksAsReference(form, "sample_form");
+  const QImage image(QString::fromStdString(testsupport::ScreenshotPath("sample_form.png").string()));
   EXPECT_EQ(image.width(), 449);
   EXPECT_EQ(image.height(), 330);
   // The dialog's face is the classic grey.

@@ -4,30 +4,23 @@
 // tests run the whole chain to the simulated card.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <thread>
 
-#include "forms/render.h"
 #include "forms/simulate.h"
 #include "forms/sysmenu.h"
 #include "manager/controls/Formutil.h"
 #include "manager/mixer/MixerValues.h"
 #include "manager/shell/MixerBox.h"
 #include "manager/tests/mixer_fixture.h"
-#include "platform/files/machine.h"
+#include "platform/winmm/timer.h"
 #include "testsupport/audio_server.h"
+#include "testsupport/forms/reference_image.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using mgrtest::FakeMessage;
 using mgrtest::FakeWaveDriver;
-
-std::filesystem::path ScreenshotPath(const std::string& name) {
-  const auto folder = machine::ProgramDir().parent_path() / "screenshots";
-  std::filesystem::create_directories(folder);
-  return folder / name;
-}
 
 void Tick(TForm* window, UINT message) { window->Perform(message, 0, 0); }
 
@@ -402,10 +395,11 @@ TEST_F(InputMixerTest, ScrollingTheCardsIntoViewLeavesEveryGainOnTheCard) {
 }
 
 TEST_F(InputMixerTest, RendersOneCardAndFourCardsScrolled) {
+  winmm::UseTestClock();  // the meters fall only where the test says
   struct Case {
     int cards;
-    const char* file;
-  } cases[] = {{1, "input_mixer_1card.png"}, {4, "input_mixer_4cards.png"}};
+    const char* picture;
+  } cases[] = {{1, "input_mixer_1card"}, {4, "input_mixer_4cards"}};
   for (const auto& c : cases) {
     StartOnFake(c.cards);
     for (UINT device = 0; device < 16; ++device) fake_.peaks[device] = {device % 3 ? 9000u + 1500 * device : 0u, 26000};
@@ -416,8 +410,7 @@ TEST_F(InputMixerTest, RendersOneCardAndFourCardsScrolled) {
     for (int i = 0; i < 3; ++i) Tick(mixer(), WM_METER_FALL);
     if (c.cards > 1) mixer()->ScrollBox->HorzScrollBar()->SetPosition(400);
     Application->ProcessMessages();
-    const auto path = ScreenshotPath(c.file);
-    EXPECT_TRUE(RenderToPng(mixer(), path.string()));
+    testsupport::ExpectLooksAsReference(mixer(), c.picture);
     TearDown();
   }
 }

@@ -8,17 +8,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <thread>
 
-#include "forms/render.h"
 #include "forms/simulate.h"
 #include "forms/sysmenu.h"
 #include "manager/controls/Formutil.h"
 #include "manager/mixer/MixerValues.h"
 #include "manager/tests/mixer_fixture.h"
-#include "platform/files/machine.h"
+#include "platform/winmm/timer.h"
 #include "platform/wow32/wow32.h"
+#include "testsupport/forms/reference_image.h"
 
 namespace {
 
@@ -45,12 +44,6 @@ class AoutTest : public OutputMixerTest {
   }
   void Poll() const { mixer()->Perform(WM_METER_POLL, 0, 0); }
 };
-
-std::filesystem::path ScreenshotPath(const std::string& name) {
-  const auto folder = machine::ProgramDir().parent_path() / "screenshots";
-  std::filesystem::create_directories(folder);
-  return folder / name;
-}
 
 // ---- set-up ----
 
@@ -536,10 +529,11 @@ TEST_F(AoutTest, ScrollingTheCardsIntoViewLeavesEveryLevelOnTheCard) {
 }
 
 TEST_F(AoutTest, RendersOneCardAndFourCardsWithMonitoringAndPunchIn) {
+  winmm::UseTestClock();  // the meters fall only where the test says
   struct Case {
     int cards;
-    const char* file;
-  } cases[] = {{1, "output_mixer_1card.png"}, {4, "output_mixer_4cards.png"}};
+    const char* picture;
+  } cases[] = {{1, "output_mixer_1card"}, {4, "output_mixer_4cards"}};
   for (const auto& c : cases) {
     StartOnFake(c.cards);
     for (UINT device = 0; device < 16; ++device) fake_.peaks[device] = {device % 3 ? 8000u + 1500 * device : 0u, 24000};
@@ -555,7 +549,7 @@ TEST_F(AoutTest, RendersOneCardAndFourCardsWithMonitoringAndPunchIn) {
     for (int i = 0; i < 3; ++i) mixer()->Perform(WM_METER_FALL, 0, 0);
     if (c.cards > 1) mixer()->ScrollBox->HorzScrollBar()->SetPosition(400);
     Application->ProcessMessages();
-    EXPECT_TRUE(RenderToPng(mixer(), ScreenshotPath(c.file).string()));
+    testsupport::ExpectLooksAsReference(mixer(), c.picture);
     TearDown();
   }
 }

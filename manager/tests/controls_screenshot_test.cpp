@@ -1,31 +1,22 @@
-// Renders the About box and a mixer strip into the build's screenshots folder, to be looked at.
+// The About box and a mixer strip as they look, against their reference pictures.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "forms/render.h"
 #include "manager/controls/audioctl32.h"
 #include "manager/shell/about.h"
 #include "manager/tests/controls_fixture.h"
-#include "platform/files/machine.h"
+#include "platform/winmm/timer.h"
+#include "testsupport/forms/reference_image.h"
 
 namespace {
 
-std::filesystem::path ScreenshotPath(const std::string& name) {
-  const auto folder = machine::ProgramDir().parent_path() / "screenshots";
-  std::filesystem::create_directories(folder);
-  return folder / name;
-}
-
 TEST_F(ControlsTest, RendersTheAboutBox) {
   auto* box = NewForm<TAboutBox>(Application);
-  const auto path = ScreenshotPath("about.png");
-  EXPECT_TRUE(RenderToPng(box, path.string()));
-  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  testsupport::ExpectLooksAsReference(box, "about");
   box->Free();
 }
 
 TEST_F(ControlsTest, RendersEightFadersUnderEightMetersWithHeldPeaks) {
+  winmm::UseTestClock();  // the meters fall only where the test says
   const struct {
     int peak, fallSteps, level, position;
   } strips[] = {{32767, 6, 20000, 164}, {30000, 10, 9000, 140}, {20000, 4, 3000, 120},
@@ -63,9 +54,7 @@ TEST_F(ControlsTest, RendersEightFadersUnderEightMetersWithHeldPeaks) {
   }
   form->Show();
   Application->ProcessMessages();
-  const auto path = ScreenshotPath("meters_and_faders.png");
-  EXPECT_TRUE(RenderToPng(form, path.string()));
-  EXPECT_GT(std::filesystem::file_size(path), 1000u);
+  testsupport::ExpectLooksAsReference(form, "meters_and_faders");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "manager/tests/mixer_fixture.h"
 #include "manager/tests/settings_fixture.h"
 #include "platform/user/messages.h"
+#include "testsupport/forms/reference_image.h"
 #include "testsupport/msgbox_recorder.h"
 #include "testsupport/no_room.h"
 
@@ -103,6 +104,13 @@ TEST_F(ControlWindowTest, ClosingEndsTheMixersAndTheNextShowOpensThemAgain) {
   EXPECT_TRUE(frmAnalogInp->Visible() && frmAnalogOut->Visible());
   EXPECT_TRUE(MixControlWnd->chkStayOnTop->Checked());
   EXPECT_TRUE(OnTop(MixControlWnd) && OnTop(frmAnalogInp) && OnTop(frmAnalogOut));
+  MixControlWnd->Close();
+}
+
+TEST_F(ControlWindowTest, RendersAsItsReferencePicture) {
+  StartOnFake(1);
+  TrayMessage(WM_LBUTTONDBLCLK);
+  testsupport::ExpectLooksAsReference(MixControlWnd, "control_window");
   MixControlWnd->Close();
 }
 

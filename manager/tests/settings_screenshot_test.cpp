@@ -1,21 +1,12 @@
-// Renders the settings dialog's pages and the three views of the MIDI filters into the build's
-// screenshots folder, to be looked at and compared with the form's design.
+// The settings dialog's pages and the three views of the MIDI filters as they look, against their
+// reference pictures.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "forms/render.h"
 #include "manager/settings/frmCfg.h"
-#include "platform/files/machine.h"
+#include "testsupport/forms/reference_image.h"
 #include "testsupport/temp_root.h"
 
 namespace {
-
-std::filesystem::path ScreenshotPath(const std::string& name) {
-  const auto folder = machine::ProgramDir().parent_path() / "screenshots";
-  std::filesystem::create_directories(folder);
-  return folder / name;
-}
 
 // A card that is Slave with a manual latency, a format limit and a few MIDI filters.
 ConfigBlock SampleBlock() {
@@ -43,21 +34,19 @@ TEST(SettingsScreenshot, RendersBothPagesAndTheThreeFilterViews) {
   ConfigBlock block = SampleBlock();
   auto* dialog = NewForm<TdlgCfg>(nullptr, block, 1, 4);
   dialog->lstDeviceChange(dialog->lstDevice);
-  EXPECT_TRUE(RenderToPng(dialog, ScreenshotPath("settings-audio.png").string()));
+  testsupport::ExpectLooksAsReference(dialog, "settings-audio");
   dialog->pgMain->SetActivePage(dialog->tabMidi);
   const struct {
     TTabSheet* view;
-    const char* file;
-  } views[] = {{dialog->tabCmdView, "settings-midi-by-command.png"},
-               {dialog->tabChnView, "settings-midi-by-channel.png"},
-               {dialog->tabMatrixView, "settings-midi-matrix.png"}};
+    const char* picture;
+  } views[] = {{dialog->tabCmdView, "settings-midi-by-command"},
+               {dialog->tabChnView, "settings-midi-by-channel"},
+               {dialog->tabMatrixView, "settings-midi-matrix"}};
   dialog->lstChannel->SetItemIndex(2);
   for (const auto& v : views) {
     dialog->pgFilterView->SetActivePage(v.view);
     dialog->pgFilterViewChange(dialog->pgFilterView);
-    const auto path = ScreenshotPath(v.file);
-    EXPECT_TRUE(RenderToPng(dialog, path.string()));
-    EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    testsupport::ExpectLooksAsReference(dialog, v.picture);
   }
   dialog->Free();
 }
