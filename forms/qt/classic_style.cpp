@@ -33,7 +33,29 @@ class ClassicStyle : public QProxyStyle {
       QProxyStyle::drawControl(element, &inside, painter, widget);
       return;
     }
+    if ((element == CE_CheckBox || element == CE_RadioButton) && button && !button->text.isEmpty() &&
+        (button->state & State_HasFocus)) {
+      DrawWithCaptionFocus(element, *button, painter, widget);
+      return;
+    }
     QProxyStyle::drawControl(element, option, painter, widget);
+  }
+
+  // A check box or radio button frames its caption one pixel out; the toolkit's three pixels run
+  // past the right edge of a caption that nearly fills its control, onto its last letter.
+  void DrawWithCaptionFocus(ControlElement element, const QStyleOptionButton& button, QPainter* painter,
+                            const QWidget* widget) const {
+    QStyleOptionButton unfocused = button;
+    unfocused.state &= ~State_HasFocus;
+    QProxyStyle::drawControl(element, &unfocused, painter, widget);
+    const QRect room =
+        subElementRect(element == CE_CheckBox ? SE_CheckBoxContents : SE_RadioButtonContents, &button, widget);
+    const QRect caption = itemTextRect(button.fontMetrics, room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                                       true, button.text);
+    QStyleOptionFocusRect focus;
+    focus.QStyleOption::operator=(button);
+    focus.rect = caption.adjusted(-1, -1, 1, 1).intersected(button.rect);
+    drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
   }
 
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
