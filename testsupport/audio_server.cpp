@@ -51,7 +51,8 @@ jack_client_t* Join(const char* name) {
 
 }  // namespace
 
-PrivateAudioServer::PrivateAudioServer(int rate, int period) : rate_(rate), period_(period) {
+PrivateAudioServer::PrivateAudioServer(int rate, int period, Threads threads)
+    : rate_(rate), period_(period), threads_(threads) {
   // All names in use by other tests: wait until one is let go.
   WaitFor([&] { return (nameLock_ = ClaimServerName(&name_)) >= 0; }, std::chrono::seconds(60));
   if (nameLock_ < 0) throw std::runtime_error("no name for a private audio server is free");
@@ -67,8 +68,9 @@ bool PrivateAudioServer::Available() { return std::filesystem::exists(kJackd); }
 
 bool PrivateAudioServer::Start() {
   Stop();
-  jackd_.emplace(kJackd, std::vector<std::string>{"--no-realtime", "-n", name_, "-d", "dummy", "-r",
-                                                   std::to_string(rate_), "-p", std::to_string(period_)});
+  std::vector<std::string> args = {threads_ == Threads::kRealtime ? "--realtime" : "--no-realtime"};
+  args.insert(args.end(), {"-n", name_, "-d", "dummy", "-r", std::to_string(rate_), "-p", std::to_string(period_)});
+  jackd_.emplace(kJackd, args);
   return WaitFor(
       [&] {
         jack_client_t* c = Join("tarn-test-look");

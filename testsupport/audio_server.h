@@ -17,9 +17,12 @@ namespace testsupport {
 
 class PrivateAudioServer {
  public:
+  // How the server and its clients' process threads are scheduled: tests run them as ordinary
+  // threads; a measurement of xruns runs them real-time, as a desktop's server does.
+  enum class Threads { kOrdinary, kRealtime };
   // Claims a name and points JACK_DEFAULT_SERVER of this process (and so of the programs it
   // starts) at it.
-  PrivateAudioServer(int rate = 48000, int period = 256);
+  PrivateAudioServer(int rate = 48000, int period = 256, Threads threads = Threads::kOrdinary);
   ~PrivateAudioServer();
   PrivateAudioServer(const PrivateAudioServer&) = delete;
   PrivateAudioServer& operator=(const PrivateAudioServer&) = delete;
@@ -38,6 +41,7 @@ class PrivateAudioServer {
   int nameLock_ = -1;
   int rate_;
   int period_;
+  Threads threads_;
   std::optional<Process> jackd_;
 };
 

@@ -1,14 +1,16 @@
 // The cards on an audio server: the chain's processing time per cycle, and, on a private jackd with
-// the dummy back end at 48 kHz and 256 frames, the server's xruns with four cards metered against
-// the same server without them over as long, side by side, with the card service's processor time.
+// the dummy back end at 48 kHz and 256 frames, the xruns of a server with four cards metered beside
+// those of the same server without them, at the same time, with the card service's processor time.
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -60,12 +62,13 @@ void BM_LiveCardCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_LiveCardCycle)->Unit(benchmark::kMicrosecond);
 
-// Counts the server's xruns from a client of its own.
+// Counts a server's xruns from a client of its own.
 class XrunWatch {
  public:
-  XrunWatch() {
+  explicit XrunWatch(const std::string& server) {
     jack_status_t status{};
-    client_ = jack_client_open("tarn-bench-watch", JackNoStartServer, &status);
+    client_ = jack_client_open("tarn-bench-watch", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                               &status, server.c_str());
     if (!client_) return;
     jack_set_xrun_callback(client_, Count, &xruns_);
     jack_activate(client_);
@@ -73,6 +76,8 @@ class XrunWatch {
   ~XrunWatch() {
     if (client_) jack_client_close(client_);
   }
+  XrunWatch(const XrunWatch&) = delete;
+  XrunWatch& operator=(const XrunWatch&) = delete;
   bool Open() const { return client_ != nullptr; }
   int Xruns() const { return xruns_.load(); }
 
@@ -86,47 +91,68 @@ class XrunWatch {
   std::atomic<int> xruns_{0};
 };
 
-void BM_ServerXrunsWithAndWithoutFourCards(benchmark::State& state) {
-  const auto window = std::chrono::seconds(state.range(0));
-  testsupport::TempMachineRoot root;
-  testsupport::PrivateAudioServer server(kRate, kPeriod);
-  if (!testsupport::PrivateAudioServer::Available() || !server.Start()) return state.SkipWithError("no jackd");
-  std::ofstream(machine::Root() / "hardware.ini") << "[Hardware]\nCards=4\n[Audio]\nServer=jack\n";
-  test::InstallCardService();
-  XrunWatch watch;
-  if (!watch.Open()) return state.SkipWithError("cannot watch the server");
-  for (auto _ : state) {
-    int before = watch.Xruns();
-    std::this_thread::sleep_for(window);
-    state.counters["xruns_without_cards"] = watch.Xruns() - before;
-
-    auto client = cardclient::CardClient::Connect();
-    if (!client) return state.SkipWithError("no card service");
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> meters;
+// Both mixers of four cards: every pair's input and output meters, read as their polls do.
+class FourCardsMetered {
+ public:
+  explicit FourCardsMetered(cardclient::CardClient& client) : client_(client) {
     for (int c = 0; c < 4; ++c) {
       for (int p = 0; p < 4; ++p) {
         for (const auto d : {proto::kIn, proto::kOut}) {
           std::uint32_t handle = 0;
-          client->Open(d, c, p, proto::kControl, handle);
-          client->Message(handle, d == proto::kIn ? proto::DM_IN_METER_START : proto::DM_OUT_METER_START, 0, nullptr,
+          client_.Open(d, c, p, proto::kControl, handle);
+          client_.Message(handle, d == proto::kIn ? proto::DM_IN_METER_START : proto::DM_OUT_METER_START, 0, nullptr,
                           nullptr, nullptr);
-          meters.emplace_back(handle, d == proto::kIn ? proto::DM_IN_METER_READ : proto::DM_OUT_METER_READ);
+          meters_.emplace_back(handle, d == proto::kIn ? proto::DM_IN_METER_READ : proto::DM_OUT_METER_READ);
         }
       }
     }
+  }
+  void Read() {
+    for (const auto& [handle, read] : meters_) {
+      std::uint32_t peaks[2];
+      client_.Message(handle, read, 0, nullptr, peaks, nullptr);
+    }
+  }
+
+ private:
+  cardclient::CardClient& client_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> meters_;
+};
+
+// Two servers at once, alike: one with four metered cards as its clients, one without. Over the
+// same time, on the same machine, the cards may cost the server no xruns the other does not have.
+// BENCH_LIVE_SECONDS sets the time (20 s unless told).
+void BM_ServerXrunsBesideAServerWithoutCards(benchmark::State& state) {
+  const char* seconds = std::getenv("BENCH_LIVE_SECONDS");
+  const auto window = std::chrono::seconds(seconds ? std::max(1, std::atoi(seconds)) : 20);
+  testsupport::TempMachineRoot root;
+  if (!testsupport::PrivateAudioServer::Available()) return state.SkipWithError("no jackd");
+  constexpr auto kRealtime = testsupport::PrivateAudioServer::Threads::kRealtime;
+  testsupport::PrivateAudioServer bare(kRate, kPeriod, kRealtime);
+  if (!bare.Start()) return state.SkipWithError("the server without cards does not start");
+  testsupport::PrivateAudioServer withCards(kRate, kPeriod, kRealtime);  // the card service's server
+  if (!withCards.Start()) return state.SkipWithError("the server with cards does not start");
+  std::ofstream(machine::Root() / "hardware.ini") << "[Hardware]\nCards=4\n[Audio]\nServer=jack\n";
+  test::InstallCardService();
+  XrunWatch bareWatch(bare.Name());
+  XrunWatch cardsWatch(withCards.Name());
+  if (!bareWatch.Open() || !cardsWatch.Open()) return state.SkipWithError("cannot watch the servers");
+  for (auto _ : state) {
+    auto client = cardclient::CardClient::Connect();
+    if (!client) return state.SkipWithError("no card service");
+    FourCardsMetered meters(*client);
     const std::uint32_t pid = client->servicePid();
     const double cpuStart = test::ProcessCpuSeconds(pid);
-    before = watch.Xruns();
+    const int bareBefore = bareWatch.Xruns();
+    const int cardsBefore = cardsWatch.Xruns();
     const auto start = std::chrono::steady_clock::now();
     for (auto next = start; next - start < window;) {  // both mixers poll every 100 ms
       next += 100ms;
       std::this_thread::sleep_until(next);
-      for (const auto& [handle, read] : meters) {
-        std::uint32_t peaks[2];
-        client->Message(handle, read, 0, nullptr, peaks, nullptr);
-      }
+      meters.Read();
     }
-    state.counters["xruns_with_cards"] = watch.Xruns() - before;
+    state.counters["xruns_without_cards"] = bareWatch.Xruns() - bareBefore;
+    state.counters["xruns_with_cards"] = cardsWatch.Xruns() - cardsBefore;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["service_cpu_pct"] = 100.0 * (test::ProcessCpuSeconds(pid) - cpuStart) / wall;
     auto audio = std::make_unique<proto::AudioStatusReply>();
@@ -136,7 +162,7 @@ void BM_ServerXrunsWithAndWithoutFourCards(benchmark::State& state) {
     client->Stop();
   }
 }
-BENCHMARK(BM_ServerXrunsWithAndWithoutFourCards)->Arg(20)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerXrunsBesideAServerWithoutCards)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
