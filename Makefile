@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test test-whole test-sanitize references run demo bench clean
+.PHONY: all deps configure build test test-whole test-sanitize test-thread references run demo bench clean
 
 all: build
 
@@ -36,6 +36,10 @@ references: build
 	done
 	@git status --short testsupport/reference
 
+# The card service's and driver module's tests built with ThreadSanitizer, in build-thread.
+test-thread: deps
+	@JOBS=$(JOBS) scripts/test-thread
+
 run: build
 	@scripts/run
 
@@ -47,4 +51,4 @@ bench: build
 	@scripts/bench
 
 clean:
-	rm -rf $(BUILD) build-sanitize
+	rm -rf $(BUILD) build-sanitize build-thread

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/files/machine.h"
 #include "testsupport/wait.h"
@@ -25,11 +26,10 @@ CardServiceTest::~CardServiceTest() {
 std::unique_ptr<cardclient::CardClient> CardServiceTest::Connect() {
   std::string error;
   auto client = cardclient::CardClient::Connect({}, &error);
-  EXPECT_TRUE(client) << error;
-  if (client) {
-    EXPECT_GT(client->servicePid(), 0u);
-    pids_.push_back(client->servicePid());
-  }
+  // Thrown, the failure ends the test where a null client would crash it.
+  if (!client) throw std::runtime_error("no card service: " + error);
+  EXPECT_GT(client->servicePid(), 0u);
+  pids_.push_back(client->servicePid());
   return client;
 }
 
