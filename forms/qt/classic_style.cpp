@@ -3,8 +3,31 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <vector>
 
 namespace {
+
+bool IsArrow(QStyle::PrimitiveElement element) {
+  switch (element) {
+    case QStyle::PE_IndicatorArrowUp:
+    case QStyle::PE_IndicatorArrowDown:
+    case QStyle::PE_IndicatorArrowLeft:
+    case QStyle::PE_IndicatorArrowRight: return true;
+    default: return false;
+  }
+}
+
+// The first palette seen with these colours. The base style keeps the arrows it draws in the
+// toolkit's pixmap cache under the palette's identity, and every widget's palette is a copy of
+// its own: without this, each window that opens adds its scroll bars' arrows (and their keys) to
+// the cache for good, though they look the same as the last window's.
+const QPalette& SharedPalette(const QPalette& palette) {
+  static auto* const seen = new std::vector<QPalette>;  // a few: one per colour scheme in use
+  for (const QPalette& p : *seen) {
+    if (p == palette) return p;
+  }
+  return seen->emplace_back(palette);
+}
 
 class ClassicStyle : public QProxyStyle {
  public:
@@ -56,6 +79,17 @@ class ClassicStyle : public QProxyStyle {
     focus.QStyleOption::operator=(button);
     focus.rect = caption.adjusted(-1, -1, 1, 1).intersected(button.rect);
     drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (option && IsArrow(element)) {
+      QStyleOption shared = *option;  // an arrow reads nothing beyond the base option
+      shared.palette = SharedPalette(option->palette);
+      QProxyStyle::drawPrimitive(element, &shared, painter, widget);
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
   }
 
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,

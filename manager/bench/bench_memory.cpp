@@ -69,8 +69,9 @@ int main() {
   std::printf("tarnmgr resident memory on 4 cards (own data in brackets): in the tray %.1f MB (%.1f), control "
               "window shown %.1f MB (%.1f)\n",
               idle.all, idle.anon, controlOnly.all, controlOnly.anon);
-  // Three rounds: memory that the first round keeps for reuse stays level after it; a leak grows.
-  for (int round = 1; round <= 3; ++round) {
+  // Twenty rounds: memory that the first round keeps for reuse stays level after it; a leak grows.
+  constexpr int kRounds = 20;
+  for (int round = 1; round <= kRounds; ++round) {
     for (const auto& box : kBoxes) {
       FrontControlWindow(desktop);
       if (!desktop.TickControlBox(box.top, box.title)) {
@@ -78,7 +79,7 @@ int main() {
         return 1;
       }
     }
-    std::this_thread::sleep_for(3s);  // the meters run
+    std::this_thread::sleep_for(1s);  // the meters run
     const Resident allOpen = ResidentMb(manager.Pid());
     // Cleared again, the last first (this desktop has no window manager to close a window with).
     for (int i = 2; i >= 0; --i) {
@@ -90,10 +91,11 @@ int main() {
         return 1;
       }
     }
-    std::this_thread::sleep_for(3s);
+    if (round != 1 && round != kRounds) continue;
+    std::this_thread::sleep_for(2s);
     const Resident closed = ResidentMb(manager.Pid());
-    std::printf("  round %d: both mixers and the settings open %.1f MB (%.1f), closed again %.1f MB (%.1f); "
-                "against the control window alone %+.1f %% (own data %+.1f %%)\n",
+    std::printf("  after round %d: both mixers and the settings open %.1f MB (%.1f), closed again %.1f MB (%.1f); "
+                "against the control window alone %+.1f %% (own data %+.1f %%; target within 3 %%)\n",
                 round, allOpen.all, allOpen.anon, closed.all, closed.anon,
                 (closed.all - controlOnly.all) * 100 / controlOnly.all,
                 (closed.anon - controlOnly.anon) * 100 / controlOnly.anon);

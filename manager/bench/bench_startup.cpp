@@ -1,10 +1,12 @@
-// Whole-process figures of the manager: start to tray icon, one configuration request, and the
-// processor time of a manager idle in the tray. Needs Xvfb, trayer and xdotool.
+// Whole-process figures of the manager: start to tray icon beside a bare toolkit tray program,
+// one configuration request, and the processor time of a manager idle in the tray. Needs Xvfb,
+// trayer and xdotool.
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,41 @@ using bench::Median;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// Milliseconds from the start of a program to its icon in the notification area; the program is
+// ended again and its icon gone before this returns.
+double StartToIcon(const bench::Desktop& desktop, const std::string& program) {
+  const auto t0 = Clock::now();
+  testsupport::Process started(program, {}, desktop.Env());
+  testsupport::WaitFor([&] { return desktop.IconInTray(); }, 20s);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  started.Signal(SIGTERM);
+  started.Wait(10s);
+  testsupport::WaitFor([&] { return !desktop.IconInTray(); }, 5s);
+  return ms;
+}
+
+// The manager against a bare toolkit program that only puts an icon into the tray, started the
+// same way and taking turns, so that a busy machine slows both alike.
+void CompareStarts(const bench::Desktop& desktop, const testsupport::InstalledMachine& machine, bool serviceRunning) {
+  constexpr int kStarts = 7;
+  std::vector<double> managerMs;
+  std::vector<double> bareMs;
+  for (int run = 0; run < kStarts; ++run) {
+    if (serviceRunning) {
+      machine.Tarnctl({"status"});
+    } else {
+      machine.Tarnctl({"stop"});
+    }
+    managerMs.push_back(StartToIcon(desktop, testsupport::ProgramPath("tarnmgr")));
+    bareMs.push_back(StartToIcon(desktop, testsupport::ProgramPath("bare_tray")));
+  }
+  const double manager = Median(managerMs);
+  const double bare = Median(bareMs);
+  std::printf("start to tray icon, card service %s: tarnmgr median %.0f ms, bare Qt tray program %.0f ms: "
+              "%.2fx (target <= 1.3x; %d starts each)\n",
+              serviceRunning ? "running" : "stopped", manager, bare, bare > 0 ? manager / bare : 0, kStarts);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,19 +65,8 @@ int main(int argc, char** argv) {
   if (!bench::DesktopToolsPresent("bench_startup")) return 0;
   testsupport::InstalledMachine machine(2);
   bench::Desktop desktop;
-
-  std::vector<double> startMs;
-  for (int run = 0; run < 5; ++run) {
-    const auto t0 = Clock::now();
-    testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, desktop.Env());
-    testsupport::WaitFor([&] { return desktop.IconInTray(); }, 20s);
-    startMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    manager.Signal(SIGTERM);
-    manager.Wait(10s);
-    testsupport::WaitFor([&] { return !desktop.IconInTray(); }, 5s);
-  }
-  std::printf("tarnmgr start to tray icon: median %.0f ms over %zu starts (icon polled every few ms)\n",
-              Median(startMs), startMs.size());
+  CompareStarts(desktop, machine, true);
+  CompareStarts(desktop, machine, false);
 
   std::vector<double> requestMs;
   for (int i = 0; i < 30; ++i) {
