@@ -63,14 +63,12 @@ int StartManager() {
   mixerIcon = LoadIconA("MIXERICON");
   Application->CreateForm(frmMain);
   Application->CreateForm(MixControlWnd);
+  Application->CreateForm(AboutBox);
 
   const NOTIFYICONDATAA tray = TrayIconRecord(MixControlWnd->Handle());
   int exitCode = 0;
   if (!exitRequested) {
     if (Shell_NotifyIconA(NIM_ADD, &tray)) {
-      // Made once the icon shows: only the shown control window's menu reaches the About box,
-      // and its texts would be the first to load the fonts, which the icon does not need.
-      Application->CreateForm(AboutBox);
       RunMessageLoop();
       Shell_NotifyIconA(NIM_DELETE, &tray);
     } else {

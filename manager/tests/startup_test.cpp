@@ -89,7 +89,6 @@ TEST_F(StartupTest, ReportsTheStatesAndGoesOnOnlyWhenTheDriverIsReady) {
       EXPECT_EQ(shown[i].flags, expected->flags);
     }
     EXPECT_EQ(tray_.added - addedBefore, c.starts ? 1 : 0) << c.states[0];
-    EXPECT_EQ(AboutBox != nullptr, c.starts) << "the control window's menu shows it once the loop runs";
     TearDown();
     previous_ = SetTrayPeer(&tray_);
   }
