@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -56,6 +57,17 @@ std::optional<TRect> Extents(xcb_connection_t* c, xcb_window_t window, xcb_atom_
   return TRect{static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3])};
 }
 
+// A window of the same kind stands in for the form's, which the toolkit makes when it is shown
+// (made earlier, it would be placed without its frame). It is never shown and stays until the
+// process ends, as the application object does: a window that came and went would make whoever
+// walks the desktop's windows just then (a search by title) fail on a window that is gone.
+QWidget& Probe(Qt::WindowFlags kind) {
+  static auto& probes = *new std::map<Qt::WindowFlags::Int, QWidget*>;
+  QWidget*& probe = probes[kind.toInt()];
+  if (probe == nullptr) probe = new QWidget(nullptr, kind);
+  return *probe;
+}
+
 }  // namespace
 
 namespace qt_bridge {
@@ -70,10 +82,7 @@ std::optional<TRect> AskFrameExtents(HWND form) {
   const xcb_atom_t request = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
   const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
   if (!Answered(c, root, request)) return std::nullopt;
-  // A window of the same kind stands in for the form's, which the toolkit makes when it is shown
-  // (made earlier, it would be placed without its frame).
-  QWidget probe(nullptr, w->windowFlags());
-  const auto window = static_cast<xcb_window_t>(probe.winId());
+  const auto window = static_cast<xcb_window_t>(Probe(w->windowFlags()).winId());
   xcb_client_message_event_t event{};
   event.response_type = XCB_CLIENT_MESSAGE;
   event.format = 32;

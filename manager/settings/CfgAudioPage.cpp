@@ -34,7 +34,7 @@ void TdlgCfg::BuildAudioPage() {
   chkNoMsgRate = CheckBox(this, grpCommon, "chkNoMsgRate",
                           " &Fehlermeldungen zu Clock- und Sampleratenkonflikten deaktivieren",
                           " Deactivate &Error Messages caused by Clock or Samplerate Conflicts ", {12, 20, 410, 17});
-  chkNoMsgRate->OnClick = [this](TObject* s) { chkNoMsgRateClick(s); };
+  BindAudioPage();
 }
 
 void TdlgCfg::BuildSyncGroup() {
@@ -49,12 +49,6 @@ void TdlgCfg::BuildSyncGroup() {
   chkSyncRec = CheckBox(this, grpSync, "chkSyncRec", "der &Aufnahmegeräte", "of &Record Devices", {150, 54, 265, 17});
   chkSyncGroup = CheckBox(this, grpSync, "chkSyncGroup", "der Aufnahme- &und Wiedergabegeräte",
                           "of Record a&nd Play Devices", {150, 74, 265, 17});
-  btnMaster->OnClick = [this](TObject* s) { btnMasterClick(s); };
-  btnSlave->OnClick = [this](TObject* s) { btnSlaveClick(s); };
-  btnAutonom->OnClick = [this](TObject* s) { btnAutonomClick(s); };
-  chkSyncPlay->OnClick = [this](TObject* s) { chkSyncPlayClick(s); };
-  chkSyncRec->OnClick = [this](TObject* s) { chkSyncRecClick(s); };
-  chkSyncGroup->OnClick = [this](TObject* s) { chkSyncGroupClick(s); };
 }
 
 void TdlgCfg::BuildDirectSoundGroup() {
@@ -90,16 +84,6 @@ void TdlgCfg::BuildDirectSoundGroup() {
   chkRestrictedDev = CheckBox(this, grpDsnd, "chkRestrictedDev", " Verfügbare Wiedergabegeräte begrenzen auf:",
                               " Available Playback Devices limited to:", {12, 154, 250, 17});
   boxDevices = List(this, grpDsnd, "boxDevices", {264, 152, 153, 21});
-
-  btnAutoLatency->OnClick = [this](TObject* s) { btnAutoLatencyClick(s); };
-  btnManLatency->OnClick = [this](TObject* s) { btnManLatencyClick(s); };
-  barLatency->OnChange = [this](TObject* s) { barLatencyChange(s); };
-  chkWriteIsPlayCursor->OnClick = [this](TObject* s) { chkWriteIsPlayCursorClick(s); };
-  chkRestricted->OnClick = [this](TObject* s) { chkRestrictedClick(s); };
-  boxRestrictedRate->OnChange = [this](TObject* s) { boxRestrictedRateChange(s); };
-  boxRestrictedRes->OnChange = [this](TObject* s) { boxRestrictedResChange(s); };
-  chkRestrictedDev->OnClick = [this](TObject* s) { chkRestrictedDevClick(s); };
-  boxDevices->OnChange = [this](TObject* s) { boxDevicesChange(s); };
 }
 
 void TdlgCfg::BuildGigaSamplerGroup() {
@@ -112,11 +96,57 @@ void TdlgCfg::BuildGigaSamplerGroup() {
   Label(this, grpGsif, "Niedrig", "Low", 94, 62);
   tckPreload = Bar(this, grpGsif, "tckPreload", {136, 56, 230, 26}, 2, 50, 1, 8);
   Label(this, grpGsif, "Hoch", "High", 372, 62);
-  tckKerning->OnChange = [this](TObject* s) { tckKerningChange(s); };
-  tckPreload->OnChange = [this](TObject* s) { tckPreloadChange(s); };
 }
 
-// In the order the record's fields depend on each other; the caller holds `updating`.
+// The GigaSampler bars go to the driver at once and leave Apply as it is.
+void TdlgCfg::BindAudioPage() {
+  bindings_.Bind({
+      {btnMaster, Edit([this] { ChooseMode(true, true); })},
+      {btnSlave, Edit([this] { ChooseMode(false, true); })},
+      {btnAutonom, Edit([this] { ChooseMode(false, false); })},
+      {chkSyncPlay, Flag(chkSyncPlay, &ConfigRecord::SyncPlay)},
+      {chkSyncRec, Flag(chkSyncRec, &ConfigRecord::SyncRec)},
+      {chkSyncGroup, Flag(chkSyncGroup, &ConfigRecord::SyncGroup, [this] { ApplyGroupRule(); })},
+      {btnAutoLatency, [this] { return ChooseLatency(btnAutoLatency); }},
+      {btnManLatency, [this] { return ChooseLatency(btnManLatency); }},
+      {barLatency, Edit([this] {
+         workRecord.Latency = barLatency->Position();
+         lbMs->SetCaption(std::to_string(barLatency->Position()));
+       })},
+      {chkWriteIsPlayCursor, Flag(chkWriteIsPlayCursor, &ConfigRecord::WriteIsPlayCursor)},
+      {chkRestricted, Edit([this] {
+         EnableRestrictedFormat(chkRestricted->Checked());
+         UpdateRestrictedRate();
+         UpdateRestrictedRes();
+       })},
+      {boxRestrictedRate, Edit([this] { UpdateRestrictedRate(); })},
+      {boxRestrictedRes, Edit([this] { UpdateRestrictedRes(); })},
+      {chkRestrictedDev, Flag(chkRestrictedDev, &ConfigRecord::RestrictedDev,
+                              [this] { boxDevices->SetEnabled(chkRestrictedDev->Checked()); })},
+      {boxDevices, Edit([this] { workRecord.RestrictedDevIndex = boxDevices->ItemIndex() - 1; })},
+      {chkNoMsgRate, Edit([this] { workRecord.RateMessages = chkNoMsgRate->Checked() ? 0 : FlagValue(true); })},
+      {tckKerning,
+       [this] {
+         KeepGigaSamplerOrder(tckKerning);
+         return false;
+       }},
+      {tckPreload,
+       [this] {
+         KeepGigaSamplerOrder(tckPreload);
+         return false;
+       }},
+  });
+}
+
+TCfgAction TdlgCfg::Flag(TCheckBox* box, std::int32_t ConfigRecord::*field, std::function<void()> then) {
+  return [this, box, field, then] {
+    workRecord.*field = FlagValue(box->Checked());
+    if (then) then();
+    return true;
+  };
+}
+
+// In the order the record's fields depend on each other; the caller holds the bindings.
 void TdlgCfg::LoadAudioPage() {
   chkWriteIsPlayCursor->SetChecked(FlagOn(workRecord.WriteIsPlayCursor));
 
@@ -132,9 +162,7 @@ void TdlgCfg::LoadAudioPage() {
 
   const bool restricted = workRecord.RestrictedRate != 0;
   chkRestricted->SetChecked(restricted);
-  for (TControl* c : std::initializer_list<TControl*>{boxRestrictedRes, boxRestrictedRate, lbstereo}) {
-    c->SetEnabled(restricted);
-  }
+  EnableRestrictedFormat(restricted);
   if (restricted) {
     boxRestrictedRate->SetItemIndex(RateEntry(workRecord.RestrictedRate));
     boxRestrictedRes->SetItemIndex(workRecord.RestrictedRes == 1 || workRecord.RestrictedRes == 2
@@ -181,9 +209,13 @@ void TdlgCfg::SetMode(bool master, bool active) {
   sharedBlock.Records[cardIndex].Master = workRecord.Master;
 }
 
+void TdlgCfg::ChooseMode(bool master, bool active) {
+  SetMode(master, active);
+  ApplyModeRule();
+}
+
 void TdlgCfg::ApplyModeRule() {
-  const bool saved = updating;
-  updating = true;
+  auto filling = bindings_.Hold();
   if (btnSlave->Checked()) {
     for (TCheckBox* box : {chkSyncPlay, chkSyncRec, chkSyncGroup}) {
       box->SetChecked(true);
@@ -194,18 +226,15 @@ void TdlgCfg::ApplyModeRule() {
     chkSyncGroup->SetChecked(FlagOn(workRecord.SyncGroup));
     ApplyGroupRule();
   }
-  updating = saved;
 }
 
 void TdlgCfg::ApplyGroupRule() {
-  const bool saved = updating;
-  updating = true;
+  auto filling = bindings_.Hold();
   const bool grouped = chkSyncGroup->Checked();
   chkSyncPlay->SetChecked(grouped || FlagOn(workRecord.SyncPlay));
   chkSyncRec->SetChecked(grouped || FlagOn(workRecord.SyncRec));
   chkSyncPlay->SetEnabled(!grouped);
   chkSyncRec->SetEnabled(!grouped);
-  updating = saved;
 }
 
 void TdlgCfg::ApplyLatencyEnableRule() {
@@ -216,82 +245,18 @@ void TdlgCfg::ApplyLatencyEnableRule() {
   for (TLabel* label : latencyTickLabels) label->SetEnabled(manual);
 }
 
-void TdlgCfg::btnMasterClick(TObject*) {
-  if (updating) return;
-  SetMode(true, true);
-  ApplyModeRule();
-  SettingChanged();
-}
-
-void TdlgCfg::btnSlaveClick(TObject*) {
-  if (updating) return;
-  SetMode(false, true);
-  ApplyModeRule();
-  SettingChanged();
-}
-
-void TdlgCfg::btnAutonomClick(TObject*) {
-  if (updating) return;
-  SetMode(false, false);
-  ApplyModeRule();
-  SettingChanged();
-}
-
-void TdlgCfg::chkSyncPlayClick(TObject*) {
-  if (updating) return;
-  workRecord.SyncPlay = FlagValue(chkSyncPlay->Checked());
-  SettingChanged();
-}
-
-void TdlgCfg::chkSyncRecClick(TObject*) {
-  if (updating) return;
-  workRecord.SyncRec = FlagValue(chkSyncRec->Checked());
-  SettingChanged();
-}
-
-void TdlgCfg::chkSyncGroupClick(TObject*) {
-  if (updating) return;
-  workRecord.SyncGroup = FlagValue(chkSyncGroup->Checked());
-  ApplyGroupRule();
-  SettingChanged();
-}
-
-void TdlgCfg::btnAutoLatencyClick(TObject*) {
-  if (updating || !btnAutoLatency->Checked()) return;
-  workRecord.Latency = 0;
+// Only the choice being checked counts: clearing the other fires nothing.
+bool TdlgCfg::ChooseLatency(TRadioButton* choice) {
+  if (!choice->Checked()) return false;
   ApplyLatencyEnableRule();
-  SettingChanged();
+  workRecord.Latency = btnManLatency->Checked() ? barLatency->Position() : 0;
+  return true;
 }
 
-void TdlgCfg::btnManLatencyClick(TObject*) {
-  if (updating || !btnManLatency->Checked()) return;
-  ApplyLatencyEnableRule();
-  workRecord.Latency = barLatency->Position();
-  SettingChanged();
-}
-
-void TdlgCfg::barLatencyChange(TObject*) {
-  if (updating) return;
-  workRecord.Latency = barLatency->Position();
-  lbMs->SetCaption(std::to_string(barLatency->Position()));
-  SettingChanged();
-}
-
-void TdlgCfg::chkWriteIsPlayCursorClick(TObject*) {
-  if (updating) return;
-  workRecord.WriteIsPlayCursor = FlagValue(chkWriteIsPlayCursor->Checked());
-  SettingChanged();
-}
-
-void TdlgCfg::chkRestrictedClick(TObject*) {
-  if (updating) return;
-  const bool restricted = chkRestricted->Checked();
+void TdlgCfg::EnableRestrictedFormat(bool restricted) {
   for (TControl* c : std::initializer_list<TControl*>{boxRestrictedRes, boxRestrictedRate, lbstereo}) {
     c->SetEnabled(restricted);
   }
-  UpdateRestrictedRate();
-  UpdateRestrictedRes();
-  SettingChanged();
 }
 
 void TdlgCfg::UpdateRestrictedRate() {
@@ -310,57 +275,16 @@ void TdlgCfg::UpdateRestrictedRes() {
   }
 }
 
-void TdlgCfg::boxRestrictedRateChange(TObject*) {
-  if (updating) return;
-  UpdateRestrictedRate();
-  SettingChanged();
-}
-
-void TdlgCfg::boxRestrictedResChange(TObject*) {
-  if (updating) return;
-  UpdateRestrictedRes();
-  SettingChanged();
-}
-
-void TdlgCfg::chkRestrictedDevClick(TObject*) {
-  if (updating) return;
-  boxDevices->SetEnabled(chkRestrictedDev->Checked());
-  workRecord.RestrictedDev = FlagValue(chkRestrictedDev->Checked());
-  SettingChanged();
-}
-
-void TdlgCfg::boxDevicesChange(TObject*) {
-  if (updating) return;
-  workRecord.RestrictedDevIndex = boxDevices->ItemIndex() - 1;
-  SettingChanged();
-}
-
-// The GigaSampler bars keep Kerning <= Preload - 2; each user move goes to the driver at once
-// and leaves Apply as it is.
-void TdlgCfg::tckKerningChange(TObject*) {
-  if (updating) return;
+void TdlgCfg::KeepGigaSamplerOrder(TTrackBar* moved) {
   if (tckKerning->Position() > tckPreload->Position() - 2) {
-    updating = true;
-    tckPreload->SetPosition(tckKerning->Position() + 2);
-    updating = false;
-  }
-  SendGigaSampler();
-}
-
-void TdlgCfg::tckPreloadChange(TObject*) {
-  if (updating) return;
-  if (tckKerning->Position() > tckPreload->Position() - 2) {
-    updating = true;
-    tckKerning->SetPosition(tckPreload->Position() - 2);
-    updating = false;
+    auto filling = bindings_.Hold();
+    if (moved == tckKerning) {
+      tckPreload->SetPosition(tckKerning->Position() + 2);
+    } else {
+      tckKerning->SetPosition(tckPreload->Position() - 2);
+    }
   }
   SendGigaSampler();
 }
 
 void TdlgCfg::SendGigaSampler() { SendOnTheFly(tckKerning->Position(), tckPreload->Position()); }
-
-void TdlgCfg::chkNoMsgRateClick(TObject*) {
-  if (updating) return;
-  workRecord.RateMessages = chkNoMsgRate->Checked() ? 0 : FlagValue(true);
-  SettingChanged();
-}

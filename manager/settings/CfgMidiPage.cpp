@@ -69,10 +69,9 @@ void TdlgCfg::BuildMidiPage() {
   BuildChannelView();
   BuildMatrixView();
   BuildSystemGroup();
+  BindMidiPage();
 
   lstDevice->OnChange = [this](TObject* s) { lstDeviceChange(s); };
-  chkOptStream->OnClick = [this](TObject* s) { chkOptStreamClick(s); };
-  chkFiltersON->OnClick = [this](TObject* s) { chkFiltersONClick(s); };
   pgFilterView->OnChange = [this](TObject* s) { pgFilterViewChange(s); };
 }
 
@@ -87,7 +86,6 @@ void TdlgCfg::BuildCommandView() {
     const std::string english = "Chn. " + std::to_string(channel + 1);
     TExtCheckBox* box = CheckBox(this, tabCmdView, nullptr, german.c_str(), english.c_str(),
                                  {8 + 92 * (channel / 4), 34 + 20 * (channel % 4), 80, 17}, channel);
-    box->OnClick = [this](TObject* s) { chkChnClick(s); };
     chnBoxes[channel] = box;
   }
   TExtLabel* hint = Label(this, tabCmdView, "Schalte Filter für diesen Befehl für alle Kanäle",
@@ -107,10 +105,8 @@ void TdlgCfg::BuildChannelView() {
   for (int channel = 1; channel <= 16; ++channel) lstChannel->Items()->Add("Kanal " + std::to_string(channel));
   lstChannel->OnChange = [this](TObject* s) { lstChannelChange(s); };
   for (int command = 0; command < 7; ++command) {
-    TExtCheckBox* box = CheckBox(this, tabChnView, nullptr, kCommandBoxes[command], kCommandBoxes[command],
+    cmdBoxes[command] = CheckBox(this, tabChnView, nullptr, kCommandBoxes[command], kCommandBoxes[command],
                                  {8 + 184 * (command / 4), 34 + 20 * (command % 4), 176, 17}, command);
-    box->OnClick = [this](TObject* s) { chkCmdClick(s); };
-    cmdBoxes[command] = box;
   }
 }
 
@@ -133,8 +129,7 @@ void TdlgCfg::BuildMatrixView() {
     row->SetParent(tabMatrixView);
     row->Font()->Assign(*Font());
     for (int channel = 0; channel < 16; ++channel) {
-      TExtCheckBox* box = CheckBox(this, row, nullptr, "", "", {MatrixColumn(channel), 2, 15, 15}, channel);
-      box->OnClick = [this](TObject* s) { chkMatrixClick(s); };
+      CheckBox(this, row, nullptr, "", "", {MatrixColumn(channel), 2, 15, 15}, channel);
     }
     matrixRows[command] = row;
   }
@@ -145,21 +140,63 @@ void TdlgCfg::BuildSystemGroup() {
                      {8, 316, 411, 118});
   int place = 0;
   for (const TSysBox& sys : kSysBoxes) {
-    TExtCheckBox* box = CheckBox(this, grpSysData, nullptr, sys.caption, sys.caption,
-                                 {12 + 133 * (place / 4), 22 + 22 * (place % 4), 128, 17}, sys.bit);
-    box->OnClick = [this](TObject* s) { chkSysDataClick(s); };
-    sysBoxes.push_back(box);
+    sysBoxes.push_back(CheckBox(this, grpSysData, nullptr, sys.caption, sys.caption,
+                                {12 + 133 * (place / 4), 22 + 22 * (place % 4), 128, 17}, sys.bit));
     ++place;
   }
+}
+
+// Every filter box sets one bit of the selected port's masks: in the view by command its channel
+// of the selected command, in the view by channel its command on the selected channel, in the
+// matrix its own, in the system group its message's.
+void TdlgCfg::BindMidiPage() {
+  bindings_.Bind({
+      {chkOptStream, PortFlag(chkOptStream, &MidiFilterRecord::OptStream)},
+      {chkFiltersON, PortFlag(chkFiltersON, &MidiFilterRecord::FiltersOn, [this] { ApplyFilterEnableRule(); })},
+  });
+  for (TCheckBox* box : chnBoxes) {
+    bindings_.Bind({box, MaskBit(box, [this]() -> WORD& { return CommandMask(SelectedCommand()); },
+                                 [box] { return box->Tag(); })});
+  }
+  for (TCheckBox* box : cmdBoxes) {
+    bindings_.Bind({box, MaskBit(box, [this, box]() -> WORD& { return CommandMask(box->Tag()); },
+                                 [this] { return SelectedChannel(); })});
+  }
+  for (TPanel* row : matrixRows) {
+    for (int i = 0; i < row->ControlCount(); ++i) {
+      auto* box = dynamic_cast<TCheckBox*>(row->Controls(i));
+      if (!box) continue;
+      bindings_.Bind({box, MaskBit(box, [this, row]() -> WORD& { return CommandMask(row->Tag()); },
+                                   [box] { return box->Tag(); })});
+    }
+  }
+  for (TCheckBox* box : sysBoxes) {
+    bindings_.Bind({box, MaskBit(box, [this]() -> WORD& { return Port().SysDataMask; }, [box] { return box->Tag(); })});
+  }
+}
+
+TCfgAction TdlgCfg::PortFlag(TCheckBox* box, std::int32_t MidiFilterRecord::*field, std::function<void()> then) {
+  return [this, box, field, then] {
+    Port().*field = FlagValue(box->Checked());
+    if (then) then();
+    return true;
+  };
+}
+
+TCfgAction TdlgCfg::MaskBit(TCheckBox* box, std::function<WORD&()> mask, std::function<int()> bit) {
+  return Edit([box, mask, bit] { SetBit(mask(), bit(), box->Checked()); });
 }
 
 MidiFilterRecord& TdlgCfg::Port() { return workRecord.Midi[std::max(0, lstDevice->ItemIndex())]; }
 
 WORD& TdlgCfg::CommandMask(int command) { return Port().CommandMask[CommandWordIndex[command]]; }
 
+int TdlgCfg::SelectedCommand() const { return std::max(0, lstCommand->ItemIndex()); }
+
+int TdlgCfg::SelectedChannel() const { return std::max(0, lstChannel->ItemIndex()); }
+
 void TdlgCfg::lstDeviceChange(TObject*) {
-  const bool saved = updating;
-  updating = true;
+  auto filling = bindings_.Hold();
   const bool output = lstDevice->ItemIndex() == mpOut1 || lstDevice->ItemIndex() == mpOut2;
   chkOptStream->SetChecked(output && FlagOn(Port().OptStream));
   chkOptStream->SetEnabled(output);
@@ -169,7 +206,6 @@ void TdlgCfg::lstDeviceChange(TObject*) {
   RefreshCommandView();
   RefreshChannelView();
   RefreshMatrix();
-  updating = saved;
 }
 
 void TdlgCfg::lstCommandChange(TObject*) { RefreshCommandView(); }
@@ -183,31 +219,25 @@ void TdlgCfg::pgFilterViewChange(TObject*) {
 }
 
 void TdlgCfg::RefreshCommandView() {
-  const bool saved = updating;
-  updating = true;
-  const WORD mask = CommandMask(std::max(0, lstCommand->ItemIndex()));
+  auto filling = bindings_.Hold();
+  const WORD mask = CommandMask(SelectedCommand());
   for (TExtCheckBox* box : chnBoxes) box->SetChecked(Bit(mask, box->Tag()));
-  updating = saved;
 }
 
 void TdlgCfg::RefreshChannelView() {
-  const bool saved = updating;
-  updating = true;
-  const int channel = std::max(0, lstChannel->ItemIndex());
+  auto filling = bindings_.Hold();
+  const int channel = SelectedChannel();
   for (TExtCheckBox* box : cmdBoxes) box->SetChecked(Bit(CommandMask(box->Tag()), channel));
-  updating = saved;
 }
 
 void TdlgCfg::RefreshMatrix() {
-  const bool saved = updating;
-  updating = true;
+  auto filling = bindings_.Hold();
   for (TPanel* row : matrixRows) {
     const WORD mask = CommandMask(row->Tag());
     for (int i = 0; i < row->ControlCount(); ++i) {
       if (auto* box = dynamic_cast<TCheckBox*>(row->Controls(i))) box->SetChecked(Bit(mask, box->Tag()));
     }
   }
-  updating = saved;
 }
 
 // Everything inside the two filter groups follows the filter switch; the groups stay enabled.
@@ -218,61 +248,14 @@ void TdlgCfg::ApplyFilterEnableRule() {
   }
 }
 
-void TdlgCfg::chkChnClick(TObject* sender) {
-  if (updating) return;
-  auto* box = static_cast<TCheckBox*>(sender);
-  SetBit(CommandMask(std::max(0, lstCommand->ItemIndex())), box->Tag(), box->Checked());
-  SettingChanged();
-}
-
-void TdlgCfg::chkCmdClick(TObject* sender) {
-  if (updating) return;
-  auto* box = static_cast<TCheckBox*>(sender);
-  SetBit(CommandMask(box->Tag()), std::max(0, lstChannel->ItemIndex()), box->Checked());
-  SettingChanged();
-}
-
-void TdlgCfg::chkMatrixClick(TObject* sender) {
-  if (updating) return;
-  auto* box = static_cast<TCheckBox*>(sender);
-  SetBit(CommandMask(box->Parent()->Tag()), box->Tag(), box->Checked());
-  SettingChanged();
-}
-
 void TdlgCfg::SetAllChannels(bool on) {
-  WORD& mask = CommandMask(std::max(0, lstCommand->ItemIndex()));
+  WORD& mask = CommandMask(SelectedCommand());
   const WORD before = mask;
   mask = on ? kAllChannels : 0;
   RefreshCommandView();
   if (mask != before) SettingChanged();
 }
 
-void TdlgCfg::btnSetAllClick(TObject*) {
-  if (updating) return;
-  SetAllChannels(true);
-}
+void TdlgCfg::btnSetAllClick(TObject*) { SetAllChannels(true); }
 
-void TdlgCfg::btnClearAllClick(TObject*) {
-  if (updating) return;
-  SetAllChannels(false);
-}
-
-void TdlgCfg::chkSysDataClick(TObject* sender) {
-  if (updating) return;
-  auto* box = static_cast<TCheckBox*>(sender);
-  SetBit(Port().SysDataMask, box->Tag(), box->Checked());
-  SettingChanged();
-}
-
-void TdlgCfg::chkOptStreamClick(TObject*) {
-  if (updating) return;
-  Port().OptStream = FlagValue(chkOptStream->Checked());
-  SettingChanged();
-}
-
-void TdlgCfg::chkFiltersONClick(TObject*) {
-  if (updating) return;
-  Port().FiltersOn = FlagValue(chkFiltersON->Checked());
-  ApplyFilterEnableRule();
-  SettingChanged();
-}
+void TdlgCfg::btnClearAllClick(TObject*) { SetAllChannels(false); }

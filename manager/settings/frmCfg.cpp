@@ -54,12 +54,13 @@ TdlgCfg::TdlgCfg(TComponent* owner, ConfigBlock& block, int index, int count)
   BuildMidiPage();
 
   if (cardIndex + 1 == cardCount) btnNext->SetEnabled(false);
-  updating = true;
-  LoadAudioPage();
-  lstDevice->SetItemIndex(0);
-  lstCommand->SetItemIndex(0);
-  lstChannel->SetItemIndex(0);
-  updating = false;
+  {
+    auto filling = bindings_.Hold();
+    LoadAudioPage();
+    lstDevice->SetItemIndex(0);
+    lstCommand->SetItemIndex(0);
+    lstChannel->SetItemIndex(0);
+  }
   btnApply->SetEnabled(false);
 
   OnShow = [this](TObject* s) { FormShow(s); };

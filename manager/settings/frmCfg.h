@@ -11,6 +11,7 @@
 #include "forms/forms.h"
 #include "forms/stdctrls.h"
 #include "manager/controls/Class_b.h"
+#include "manager/settings/CfgBinding.h"
 #include "manager/settings/ConfigRecord.h"
 
 class TdlgCfg : public TForm {
@@ -81,7 +82,6 @@ class TdlgCfg : public TForm {
   std::uint8_t cardIndex;
   std::uint8_t cardCount;
   bool okPressed = false;
-  bool updating = false;
 
   void FormShow(TObject* sender);
   void FormClose(TObject* sender, TCloseAction& action);
@@ -100,37 +100,12 @@ class TdlgCfg : public TForm {
   // destroyed when its ">>" handler has finished.
   void CloseWithNextCards();
 
-  void btnMasterClick(TObject* sender);
-  void btnSlaveClick(TObject* sender);
-  void btnAutonomClick(TObject* sender);
-  void chkSyncPlayClick(TObject* sender);
-  void chkSyncRecClick(TObject* sender);
-  void chkSyncGroupClick(TObject* sender);
-  void btnAutoLatencyClick(TObject* sender);
-  void btnManLatencyClick(TObject* sender);
-  void barLatencyChange(TObject* sender);
-  void chkWriteIsPlayCursorClick(TObject* sender);
-  void chkRestrictedClick(TObject* sender);
-  void boxRestrictedRateChange(TObject* sender);
-  void boxRestrictedResChange(TObject* sender);
-  void chkRestrictedDevClick(TObject* sender);
-  void boxDevicesChange(TObject* sender);
-  void tckKerningChange(TObject* sender);
-  void tckPreloadChange(TObject* sender);
-  void chkNoMsgRateClick(TObject* sender);
-
   void lstDeviceChange(TObject* sender);
   void lstCommandChange(TObject* sender);
   void lstChannelChange(TObject* sender);
   void pgFilterViewChange(TObject* sender);
-  void chkChnClick(TObject* sender);
-  void chkCmdClick(TObject* sender);
-  void chkMatrixClick(TObject* sender);
   void btnSetAllClick(TObject* sender);
   void btnClearAllClick(TObject* sender);
-  void chkSysDataClick(TObject* sender);
-  void chkOptStreamClick(TObject* sender);
-  void chkFiltersONClick(TObject* sender);
 
  private:
   // Both pages and the frame's controls, as the form has them.
@@ -144,10 +119,24 @@ class TdlgCfg : public TForm {
   void BuildChannelView();
   void BuildMatrixView();
   void BuildSystemGroup();
+  // Each page's controls and the record's fields they change.
+  void BindAudioPage();
+  void BindMidiPage();
+  // A check box bound to a flag of the card's record or of the selected port's filters; then
+  // runs after the flag is stored.
+  TCfgAction Flag(TCheckBox* box, std::int32_t ConfigRecord::*field, std::function<void()> then = {});
+  TCfgAction PortFlag(TCheckBox* box, std::int32_t MidiFilterRecord::*field, std::function<void()> then = {});
+  // A check box bound to one bit of a mask that mask() finds when the box changes.
+  static TCfgAction MaskBit(TCheckBox* box, std::function<WORD&()> mask, std::function<int()> bit);
 
   void LoadAudioPage();
   // A user's change: Apply becomes possible.
   void SettingChanged();
+  void ChooseMode(bool master, bool active);
+  bool ChooseLatency(TRadioButton* choice);
+  void EnableRestrictedFormat(bool restricted);
+  // The GigaSampler bars keep Kerning <= Preload - 2: the other bar follows the moved one.
+  void KeepGigaSamplerOrder(TTrackBar* moved);
   void SetMode(bool master, bool active);
   void ApplyModeRule();
   void ApplyGroupRule();
@@ -158,6 +147,8 @@ class TdlgCfg : public TForm {
 
   MidiFilterRecord& Port();
   WORD& CommandMask(int command);
+  int SelectedCommand() const;
+  int SelectedChannel() const;
   void RefreshCommandView();
   void RefreshChannelView();
   void RefreshMatrix();
@@ -167,6 +158,8 @@ class TdlgCfg : public TForm {
   // The window that learns of a completed close: the control window, above the card dialogs.
   TForm* ControlWindow() const;
 
+  // The controls' events, ignored while the dialog fills its controls.
+  TCfgBindings bindings_{[this] { SettingChanged(); }};
   TdlgCfg* nextCard_ = nullptr;
   bool releaseAfterNextCards_ = false;
 };

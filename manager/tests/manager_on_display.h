@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,55 +23,45 @@ inline constexpr char kInputs[] = "Tarn 8 Midi Analog Inputs";
 inline constexpr char kOutputs[] = "Tarn 8 Midi Analog Outputs";
 inline constexpr char kSettings[] = "Tarn 8 Midi Einstellungen Karte #1";
 
-struct Rect {
-  int x = 0, y = 0, w = 0, h = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-  friend std::ostream& operator<<(std::ostream& out, const Rect& r) {
-    return out << r.w << "x" << r.h << "+" << r.x << "+" << r.y;
-  }
-};
+using testsupport::Rect;
 
 class ManagerOnDisplay : public testing::Test {
  protected:
   explicit ManagerOnDisplay(int cards = 2) : machine_(cards) {}
   void SetUp() override;
 
-  std::vector<std::string> Env() const;
-  std::string Xdo(const std::vector<std::string>& args) const;
-  // The icon in the taskbar's notification area, if it is there.
+  // The desktop's driving, under the names the tests use.
+  std::vector<std::string> Env() const { return desktop_->Env(); }
+  std::string Xdo(const std::vector<std::string>& args) const { return desktop_->Xdo(args); }
   std::optional<std::pair<int, int>> TrayIconCentre() const { return desktop_->TrayIconCentre(); }
   std::pair<int, int> WaitForTrayIcon() const;
-  std::string WaitForWindow(const std::string& title) const;
-  bool ControlWindowShown() const;
-  // A window's client area on the screen.
-  Rect Geometry(const std::string& window) const;
-  // The window manager's frame around a window: its left and top widths.
+  std::string WaitForWindow(const std::string& title) const { return desktop_->WaitForWindow(title); }
+  bool ControlWindowShown() const { return desktop_->Shown("Tarn 8 Midi"); }
+  Rect Geometry(const std::string& window) const { return desktop_->Geometry(window); }
+  Rect FrameExtents(const std::string& window) const { return desktop_->FrameExtents(window); }
   int FrameLeft(const std::string& window) const { return FrameExtents(window).x; }
   int FrameTop(const std::string& window) const { return FrameExtents(window).y; }
-  // The popup menu a program shows (its shown window that is neither tray icon nor form), or "".
-  std::string PopupMenu(const testsupport::Process& program) const;
-  // Double-clicks the tray icon until the control window shows; an icon that has just been
-  // docked may miss the first clicks, as it may for a person.
-  bool OpenControlWindowFromTray() const;
-  void Click(std::pair<int, int> at, const std::string& button, int count = 1) const;
-  // A left click at a point of a window's client area.
-  void ClickAt(const std::string& window, int x, int y) const;
+  // The tray menu or another popup menu of the manager, or "".
+  std::string PopupMenu(const testsupport::Process& program) const {
+    return desktop_->PopupMenu(program.Pid(), "Tarn 8 Midi");
+  }
+  bool OpenControlWindowFromTray() const { return desktop_->OpenFromTray("Tarn 8 Midi"); }
+  void Click(std::pair<int, int> at, const std::string& button, int count = 1) const {
+    desktop_->Click(at, button, count);
+  }
+  void ClickAt(const std::string& window, int x, int y) const { desktop_->ClickAt(window, x, y); }
+  bool ChooseFromSystemMenu(const std::string& window, const std::vector<std::string>& keys,
+                            const std::function<bool()>& done) const {
+    return desktop_->ChooseFromSystemMenu(window, keys, done);
+  }
+  void Press(const std::string& window, const std::vector<std::string>& keys) const { desktop_->Press(window, keys); }
+  bool Answer(const std::string& title, const std::string& key) const { return desktop_->Answer(title, key); }
+
   // Clicks the middle of a control of `design` (a copy of the form made offscreen) in the window
   // that shows that form.
   void ClickControl(const std::string& window, const TForm* design, const TControl* control) const;
   // A field of a card's record as `tarnctl config show` prints it; -12345 when it is not there.
   long ConfigField(int card, const std::string& name) const;
-  // Opens a window's system menu with Alt+Space and presses the keys of an entry until done holds;
-  // a key sent before the window manager has handed over the focus is lost, as for a person.
-  bool ChooseFromSystemMenu(const std::string& window, const std::vector<std::string>& keys,
-                            const std::function<bool()>& done) const;
-  // Real key presses to a window once it has the focus.
-  void Press(const std::string& window, const std::vector<std::string>& keys) const;
-  // Waits for the box of this title and answers it with a key, again while it stays; false if
-  // it never showed or never went.
-  bool Answer(const std::string& title, const std::string& key) const;
-
-  Rect FrameExtents(const std::string& window) const;
 
   testsupport::InstalledMachine machine_;
   std::optional<testsupport::Desktop> desktop_;
@@ -85,7 +74,7 @@ class MixerOnDisplay : public ManagerOnDisplay {
   void SetUp() override;
 
   void OpenControlWindow() { ASSERT_TRUE(OpenControlWindowFromTray()); }
-  bool Shown(const std::string& title) const;
+  bool Shown(const std::string& title) const { return desktop_->Shown(title); }
   // A box of the control window, by its top in the check panel.
   void ClickControlBox(int top) const;
   // The close box in the window manager's title bar, at the frame's top right.
