@@ -60,20 +60,20 @@ std::int32_t ReadOne(tarn::cardclient::CardClient& service, std::uint32_t handle
   return status;
 }
 
-std::int32_t ReadMapped(tarn::cardclient::CardClient& service, std::uint32_t handle, std::uint32_t message,
-                        Metered& metered, std::uint32_t peaks[2]) {
+std::int32_t ReadMapped(tarn::cardclient::CardClient& service, std::uint32_t handle, Metered& metered,
+                        std::uint32_t peaks[2]) {
   const proto::MeterMap& map = *metered.map;
   const bool stale = proto::MonotonicNs() - map.writtenAtNs.load(std::memory_order_relaxed) > kStaleNs;
   if (stale || map.askService.load(std::memory_order_acquire) != 0) {
     // The request brings the map up to now; its own peaks are in the map as well.
-    std::uint32_t ignored[2] = {};
-    const auto status = ReadOne(service, handle, message, ignored);
+    proto::MeterReading reading{};
+    const auto status = service.ReadMeters(&handle, 1, &reading, kMeterReplyTime);
     if (status != proto::kOk) return status;
+    if (reading.status != proto::kOk) return reading.status;
   }
   std::uint32_t taken[2] = {};
-  if (!proto::TakeMeterPeaks(map, metered.direction, metered.pair, metered.taken, taken)) {
-    return ReadOne(service, handle, message, peaks);
-  }
+  // A service stopped in the middle of a write: the peaks wait in the map for the next read.
+  if (!proto::TakeMeterPeaks(map, metered.direction, metered.pair, metered.taken, taken)) return proto::kMmError;
   std::copy_n(taken, 2, peaks);
   return proto::kOk;
 }
@@ -132,7 +132,7 @@ std::int32_t ReadMeter(tarn::cardclient::CardClient& service, std::uint32_t hand
                        std::uint32_t peaks[2]) {
   std::lock_guard lock(Lock());
   auto it = Metering().find(handle);
-  if (it != Metering().end() && it->second.map != nullptr) return ReadMapped(service, handle, message, it->second, peaks);
+  if (it != Metering().end() && it->second.map != nullptr) return ReadMapped(service, handle, it->second, peaks);
   return ReadRequested(service, handle, message, peaks);
 }
 

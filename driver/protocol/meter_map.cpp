@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "platform/files/machine.h"
 
@@ -60,9 +61,11 @@ std::uint64_t MeterSlotsWritten(const MeterMap& map) {
 
 bool TakeMeterPeaks(const MeterMap& map, Direction direction, int pair, std::uint64_t& taken,
                     std::uint32_t (&peaks)[2]) {
-  // A writer takes microseconds per slot; this many tries only fail when it died mid-write.
-  constexpr int kTries = 10000;
+  // A writer takes microseconds per slot; the tries give it the processor back in between, and
+  // only fail when it stopped mid-write.
+  constexpr int kTries = 1000;
   for (int attempt = 0; attempt < kTries; ++attempt) {
+    if (attempt > 0) std::this_thread::yield();
     const std::uint32_t before = map.sequence.load(std::memory_order_acquire);
     if (before & 1) continue;
     const std::uint64_t written = map.written.load(std::memory_order_relaxed);

@@ -78,8 +78,8 @@ TEST(MeterMap, OnlyAWholeMapOfItsCardAndVersionIsTaken) {
 }
 
 // A reader racing the writer never gets a torn slot: both channels of a slot carry the same
-// value, and the values only grow, so every take must be a pair of equal values no lower than
-// the last.
+// value, and the values only grow, so every take must be a pair of equal values above the last.
+// A take may find no whole copy (the writer was away mid-write); it then leaves its count.
 TEST(MeterMap, ATakeDuringAWriteReadsAgain) {
   Map m;
   std::atomic<bool> done{false};
@@ -90,16 +90,26 @@ TEST(MeterMap, ATakeDuringAWriteReadsAgain) {
     }
     done = true;
   });
-  Reader reader(m);
+  std::uint64_t taken = 0;
   std::uint32_t last = 0;
+  int torn = 0;
+  int backwards = 0;
   while (!done) {
-    const Peaks got = reader.Take();
-    if (got.first == 0) continue;
-    ASSERT_EQ(got.first, got.second);
-    ASSERT_GT(got.first, last);
-    last = got.first;
+    const std::uint64_t before = taken;
+    std::uint32_t peaks[2] = {};
+    if (!proto::TakeMeterPeaks(*m.map, proto::kIn, 1, taken, peaks)) {
+      backwards += taken != before;
+      continue;
+    }
+    if (peaks[0] == 0) continue;
+    torn += peaks[0] != peaks[1];
+    backwards += peaks[0] <= last;
+    last = peaks[0];
   }
   writer.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(backwards, 0);
+  EXPECT_GT(last, 0u);
 }
 
 }  // namespace
