@@ -99,15 +99,19 @@ void Compare(const testsupport::InstalledMachine& machine, const std::vector<std
     bare.push_back(std::make_unique<testsupport::Process>(testsupport::ProgramPath("bare_meters"), pictures, kind.env));
   }
   std::this_thread::sleep_for(2s);
+  const pid_t service = bench::CardServicePid(machine.root().path().string());
+  std::vector<double> serviceMs;
   std::vector<double> managerMs;
   std::vector<std::vector<double>> bareMs(bare.size());
   std::vector<std::vector<double>> ratios(bare.size());
   for (int w = 0; w < windows; ++w) {
+    const double serviceBefore = service ? bench::ThreadCpuSeconds(service) : 0;
     std::vector<double> before{bench::ThreadCpuSeconds(manager.Pid())};
     for (const auto& b : bare) before.push_back(bench::ThreadCpuSeconds(b->Pid()));
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const double used = (bench::ThreadCpuSeconds(manager.Pid()) - before[0]) * 1000;
     managerMs.push_back(used);
+    serviceMs.push_back(service ? (bench::ThreadCpuSeconds(service) - serviceBefore) * 1000 : 0);
     std::printf("  window %d: tarnmgr %.0f ms", w + 1, used);
     for (std::size_t b = 0; b < bare.size(); ++b) {
       const double bareUsed = (bench::ThreadCpuSeconds(bare[b]->Pid()) - before[b + 1]) * 1000;
@@ -117,8 +121,9 @@ void Compare(const testsupport::InstalledMachine& machine, const std::vector<std
     }
     std::printf("\n");
   }
-  std::printf("both mixers metering %d cards (%d meters), medians of %d windows of %d s: tarnmgr %.0f ms\n", kCards,
-              2 * kMeters, windows, seconds, bench::Median(managerMs));
+  std::printf("both mixers metering %d cards (%d meters), medians of %d windows of %d s: tarnmgr %.0f ms (the card "
+              "service beside it %.0f ms)\n",
+              kCards, 2 * kMeters, windows, seconds, bench::Median(managerMs), bench::Median(serviceMs));
   for (std::size_t b = 0; b < bare.size(); ++b) {
     std::printf("  %s: %.0f ms; tarnmgr / bare %.2f (target <= 1.1)\n", kinds[b].name, bench::Median(bareMs[b]),
                 bench::Median(ratios[b]));
