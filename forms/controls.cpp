@@ -90,6 +90,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   top_ = top;
   width_ = width;
   height_ = height;
+  if (parent_) parent_->ChildLayoutChanged();
   Changed(TPeerProp::Bounds);
   if (parent_ && !parent_->aligning_) RequestAlign();
   if (resized) Resize();
@@ -131,6 +132,7 @@ void TControl::SetAlign(TAlign align) {
 void TControl::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
+  if (parent_) parent_->ChildLayoutChanged();
   Changed(TPeerProp::Visible);
   VisibleChanged();
   if (parent_ && align_ != alNone) {
@@ -291,6 +293,7 @@ void TControl::BringToFront() {
     auto& list = parent_->controls_;
     list.erase(std::find(list.begin(), list.end(), this));
     list.push_back(this);
+    parent_->ChildLayoutChanged();
   }
   Changed(TPeerProp::ZOrder);
 }
@@ -316,7 +319,19 @@ TWinControl* TControl::TopParent() {
 
 // ---- TWinControl ----
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+namespace {
+
+// The windows' thread only.
+std::uint64_t NextLayoutStamp() {
+  static std::uint64_t stamp = 0;
+  return ++stamp;
+}
+
+}  // namespace
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner), childLayout_(NextLayoutStamp()) {}
+
+void TWinControl::ChildLayoutChanged() { childLayout_ = NextLayoutStamp(); }
 
 TWinControl::~TWinControl() {
   ++alignLock_;
@@ -332,6 +347,7 @@ void TWinControl::BeforeDestruction() {
 
 void TWinControl::InsertControl(TControl* control) {
   controls_.push_back(control);
+  ChildLayoutChanged();
   control->parent_ = this;
   control->ParentPropertiesChanged();
   if (control->align_ != alNone && control->visible_) AlignControls(control);
@@ -341,6 +357,7 @@ void TWinControl::RemoveControl(TControl* control) {
   auto it = std::find(controls_.begin(), controls_.end(), control);
   if (it == controls_.end()) return;
   controls_.erase(it);
+  ChildLayoutChanged();
   control->parent_ = nullptr;
   if (control->align_ != alNone) AlignControls(nullptr);
 }

@@ -1,6 +1,7 @@
 // Controls: bounds, alignment, visibility, enabling, caption, hint, font, colour, cursor, mouse
 // events and window messages by number; windowed controls hold child controls and a window handle.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -250,6 +251,12 @@ class TWinControl : public TControl {
   void InsertControl(TControl* control);
   void RemoveControl(TControl* control);
 
+  // Library internals: a stamp that changes whenever a child comes or goes, moves, shows or
+  // hides, changes its place in the z-order, or is drawn in another way; no two layouts of any
+  // controls share one. What the peers know of the children's layout holds while it stays.
+  std::uint64_t ChildLayout() const { return childLayout_; }
+  void ChildLayoutChanged();
+
   // The window handle; created on first use.
   HWND Handle();
   bool HandleAllocated() const { return handle_ != 0; }
@@ -284,6 +291,7 @@ class TWinControl : public TControl {
   void PropagateToChildren();
 
   std::vector<TControl*> controls_;
+  std::uint64_t childLayout_;
   HWND handle_ = 0;
   int alignLock_ = 0;
   bool aligning_ = false;

@@ -88,6 +88,8 @@ class TBrush {
  public:
   TColor Color() const { return color_; }
   void SetColor(TColor color);
+  // Stores the colour without telling OnChange: for an owner that repaints what it changed itself.
+  void StoreColor(TColor color) { color_ = color; }
   TBrushStyle Style() const { return style_; }
   void SetStyle(TBrushStyle style);
   std::function<void()> OnChange;

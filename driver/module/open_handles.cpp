@@ -28,8 +28,10 @@ void Reopen(tarn::cardclient::CardClient& service, ServiceHandle& h) {
   h.id = id;
   if (id == 0) return;
   const DirectionMessages& m = kMessages[h.direction];
-  if (h.metering && service.Message(id, m.meterStart, 0, nullptr, nullptr, nullptr) == proto::kOk) {
-    MeterStarted(id);
+  std::uint8_t reply[8] = {};
+  std::uint32_t got = 0;
+  if (h.metering && service.Message(id, m.meterStart, 0, nullptr, reply, &got) == proto::kOk) {
+    MeterStarted(id, h, reply, got);
   }
   for (const auto& [address, record] : h.records) {
     service.Message(id, m.notifyAdd, address, record.data(), nullptr, nullptr);
@@ -63,7 +65,7 @@ void NoteMessage(ServiceHandle& handle, std::uint32_t message, std::uint32_t add
 void ReopenAll(tarn::cardclient::CardClient& service) {
   std::lock_guard lock(g_mutex);
   // All old numbers go first: a new number may be one that another handle had.
-  for (ServiceHandle* h : g_handles) MeterStopped(h->id);
+  ForgetAllMeters();
   for (ServiceHandle* h : g_handles) Reopen(service, *h);
 }
 

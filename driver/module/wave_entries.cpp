@@ -212,7 +212,7 @@ std::int32_t Forward(tarn::cardclient::CardClient& service, Instance* inst, UINT
   const void* record = IsNotifyAdd(msg) ? block : nullptr;
   const auto status = service.Message(id, msg, address, record, reply, &got);
   if (IsMeterStop(msg)) tarndrv::MeterStopped(id);
-  if (IsMeterStart(msg) && status == proto::kOk) tarndrv::MeterStarted(id);
+  if (IsMeterStart(msg) && status == proto::kOk) tarndrv::MeterStarted(id, inst->service, reply, got);
   // A stop or a removal the service did not take is not to be repeated on a new service either.
   if (status == proto::kOk || !(IsMeterStart(msg) || IsNotifyAdd(msg))) tarndrv::NoteMessage(inst->service, msg, address, record);
   return status;

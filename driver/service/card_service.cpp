@@ -128,7 +128,15 @@ std::vector<std::uint8_t> CardService::Handle(ClientId client, const proto::Fram
   if (request.header.version != proto::kVersion) return Status(proto::kBadVersion);
   Reply reply = Dispatch(client, static_cast<proto::Op>(request.header.op), request.payload);
   live_.Publish(analog_, presentMask_);
+  UpdateMeterMapFlags();
   return reply;
+}
+
+void CardService::UpdateMeterMapFlags() {
+  for (int card = 0; card < hw_.cards; ++card) {
+    meterMaps_.SetAskService(card, !CardPresent(card) || faults_.Armed(proto::DM_IN_METER_READ, card) ||
+                                       faults_.Armed(proto::DM_OUT_METER_READ, card));
+  }
 }
 
 bool CardService::ConnectLive(std::string* why) { return live_.Connect(analog_, presentMask_, why); }
@@ -312,14 +320,19 @@ CardService::MeterPoint& CardService::Point(proto::Direction direction, int card
 
 // Every active meter of the card takes the peaks of the frames since it last caught up, computed
 // with the values that were in force for them.
+// The same peaks go to the card's meter map as one slot, while any of its pairs meters.
 void CardService::CatchUpMeters(int card) {
   const std::uint64_t now = Now();
+  MeterMaps::Peaks slot{};
+  bool metering = false;
   for (int d = 0; d < 2; ++d) {
     for (int p = 0; p < proto::kPairsPerCard; ++p) {
       MeterPoint& point = meters_[d][card][p];
+      metering = metering || point.active > 0;
       if (point.active > 0 && point.advancedTo < now) {
         const std::uint64_t from = std::max(point.advancedTo, now - std::min(now, kMaxMeterBacklog));
         const Peaks peaks = MeterPeaks(static_cast<proto::Direction>(d), card, p, from, now);
+        std::copy(peaks.begin(), peaks.end(), slot[d][p]);
         for (auto& [id, h] : handles_) {
           if (!h.metering || h.direction != d || h.card != card || h.pair != p) continue;
           h.peaks[0] = std::max(h.peaks[0], peaks[0]);
@@ -328,6 +341,21 @@ void CardService::CatchUpMeters(int card) {
       }
       point.advancedTo = now;
     }
+  }
+  if (metering) meterMaps_.Write(card, slot);
+}
+
+bool CardService::Metering() const {
+  for (const auto& direction : meters_)
+    for (const auto& card : direction)
+      for (const MeterPoint& point : card)
+        if (point.active > 0) return true;
+  return false;
+}
+
+void CardService::CatchUpAllMeters() {
+  for (int card = 0; card < hw_.cards; ++card) {
+    if (CardPresent(card)) CatchUpMeters(card);
   }
 }
 
@@ -371,7 +399,9 @@ CardService::Reply CardService::OnMessage(ClientId client, const proto::MessageR
   const MeterMessage& m = kMeterMessages[h.direction];
   if (r.message == m.start) {
     StartMeter(h);
-    return MessageStatus(proto::kOk);
+    // Where a reader of the card's meter map starts: the slots so far hold nothing of this handle's.
+    const std::uint64_t written = meterMaps_.Written(h.card);
+    return MessageData(&written, sizeof written);
   }
   if (r.message == m.stop) {
     StopMeter(h);

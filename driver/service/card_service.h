@@ -15,6 +15,7 @@
 #include "driver/service/faults.h"
 #include "driver/service/hardware.h"
 #include "driver/service/live_cards.h"
+#include "driver/service/meter_maps.h"
 #include "driver/service/notifications.h"
 
 namespace tarn::service {
@@ -24,6 +25,12 @@ class CardService {
   CardService(const HardwareConfig& hw, std::ostream& errors);
 
   void SetNotifySink(NotificationTable::Sink sink) { sink_ = std::move(sink); }
+
+  // Shares the cards' meters with the driver modules; only the service that holds the claim.
+  void MapMeters() { meterMaps_.Create(hw_.cards, errors_); }
+  // Whether a pair of some card meters: its meters then catch up every kMeterPublishPeriod.
+  bool Metering() const;
+  void CatchUpAllMeters();
 
   // Answers one request frame with the payload of its reply.
   std::vector<std::uint8_t> Handle(ClientId client, const proto::Frame& request);
@@ -95,6 +102,8 @@ class CardService {
   std::int32_t StoreOrDefer();
   void ChangeInputState(int card, int pair, const std::function<void(PairState&)>& change);
   void CatchUpMeters(int card);
+  // A meter read of the card must reach the service while it is gone or a read of it is to fail.
+  void UpdateMeterMapFlags();
   MeterPoint& Point(proto::Direction direction, int card, int pair);
   void StartMeter(OpenHandle& handle);
   void StopMeter(OpenHandle& handle);
@@ -118,6 +127,7 @@ class CardService {
   std::set<ClientId> clients_;
   std::uint32_t nextHandle_ = 1;
   MeterPoint meters_[2][proto::kMaxCards][proto::kPairsPerCard];
+  MeterMaps meterMaps_;
   std::chrono::steady_clock::time_point epoch_;
   unsigned dirtyCards_ = 0;
   bool storeFailing_ = false;  // said once in the log until a store succeeds again

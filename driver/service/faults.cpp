@@ -23,4 +23,11 @@ std::optional<std::int32_t> FaultTable::Take(std::uint32_t message, int card, in
   return std::nullopt;
 }
 
+bool FaultTable::Armed(std::uint32_t message, int card) const {
+  for (const proto::FaultRequest& fault : faults_) {
+    if (fault.message == message && Matches(fault.card, card)) return true;
+  }
+  return false;
+}
+
 }  // namespace tarn::service

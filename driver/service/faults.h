@@ -14,6 +14,8 @@ class FaultTable {
   void Add(const proto::FaultRequest& fault);
   // The error to answer this request with, taking one from the matching fault; none to go on.
   std::optional<std::int32_t> Take(std::uint32_t message, int card, int pair);
+  // Whether a request of the message on a pair of the card may still fail.
+  bool Armed(std::uint32_t message, int card) const;
 
  private:
   std::vector<proto::FaultRequest> faults_;

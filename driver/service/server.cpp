@@ -66,6 +66,7 @@ int Server::PollTimeoutMs() const {
   if (saveScheduled_) due.push_back(saveDue_);
   if (!Accepting()) due.push_back(acceptResumes_);
   if (audioLookDue_) due.push_back(*audioLookDue_);
+  if (service_.Metering()) due.push_back(metersDue_);
   if (due.empty()) return -1;
   const auto left = *std::min_element(due.begin(), due.end()) - Clock::now();
   return static_cast<int>(std::max<long long>(
@@ -153,6 +154,10 @@ void Server::Run() {
     if (saveScheduled_ && Clock::now() >= saveDue_) {
       service_.SaveMixer();
       saveScheduled_ = false;
+    }
+    if (service_.Metering() && Clock::now() >= metersDue_) {
+      service_.CatchUpAllMeters();
+      metersDue_ = Clock::now() + proto::kMeterPublishPeriod;
     }
     if (connections_.empty() && Clock::now() >= idleSince_ + idle_) return;
   }

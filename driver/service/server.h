@@ -2,7 +2,8 @@
 // termination signals and the watch on its socket, all on one thread. It sleeps in poll until one
 // of them has something; the only deadlines are the idle end, the deferred or retried store of
 // the mixer values, while the process is out of descriptors, the next try to take a connection,
-// and, while the cards may use an audio server that does not run, the next look for one.
+// while a pair meters, the next catch-up of the meters for the meter maps, and, while the cards
+// may use an audio server that does not run, the next look for one.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -62,6 +63,7 @@ class Server {
   Clock::time_point saveDue_;
   bool saveScheduled_ = false;
   std::optional<Clock::time_point> audioLookDue_;
+  Clock::time_point metersDue_;
   bool endOfSession_ = false;
   std::uintptr_t window_ = 0;
 };

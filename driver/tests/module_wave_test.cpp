@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <signal.h>
 
 #include "driver/client/cardclient.h"
+#include "driver/protocol/meter_map.h"
 #include "driver/tests/service_install.h"
 #include "platform/registry/registry.h"
 #include "platform/user/user.h"
@@ -149,16 +151,29 @@ TEST(DriverModule, ControlHandlesCarryDriverMessagesAndReplyIntoTheBlock) {
   waveInClose(in);
 }
 
-// The reads of one poll are fetched together; each handle must still get its own peaks, each once.
-TEST(DriverModule, MeterReadsFetchedTogetherKeepEachHandlesPeaksSinceItsLastRead) {
+// Where the card service shares the card's meters, each read takes them from there; where it
+// does not (an older service, a file gone), the reads of one poll are fetched together. Either
+// way each handle must get its own peaks, each once.
+class MeterReads : public testing::TestWithParam<bool> {
+ protected:
+  static bool Shared() { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(DriverModule, MeterReads, testing::Bool(),
+                         [](const auto& info) { return info.param ? "FromTheSharedMeters" : "ByRequest"; });
+
+TEST_P(MeterReads, KeepEachHandlesPeaksSinceItsLastRead) {
   testsupport::InstalledMachine machine(1);
   ControlFormat fmt;
   HWAVEIN pairs[2] = {};
   Block blocks[2];
   for (UINT pair = 0; pair < 2; ++pair) {
     ASSERT_EQ(waveInOpen(&pairs[pair], pair, &fmt.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
-    ASSERT_EQ(waveInMessage(pairs[pair], DM_IN_METER_START, 0, 0), MMSYSERR_NOERROR);
   }
+  // The service has laid down its maps by now; a module only maps one when metering starts.
+  ASSERT_EQ(std::filesystem::exists(tarn::proto::MeterMapPath(0)), true);
+  if (!Shared()) std::filesystem::remove(tarn::proto::MeterMapPath(0));
+  for (HWAVEIN pair : pairs) ASSERT_EQ(waveInMessage(pair, DM_IN_METER_START, 0, 0), MMSYSERR_NOERROR);
   auto source = [&](const char* pair, const char* kind) {
     std::vector<std::string> args{"source", "1", pair, "in", kind};
     if (std::string(kind) == "tone") args.insert(args.end(), {"1000", "-6"});
@@ -194,6 +209,27 @@ TEST(DriverModule, MeterReadsFetchedTogetherKeepEachHandlesPeaksSinceItsLastRead
   ASSERT_EQ(waveInMessage(pairs[1], DM_IN_METER_STOP, 0, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInMessage(pairs[1], DM_IN_METER_READ, blocks[1].address, 0), MMSYSERR_ERROR);
   for (HWAVEIN pair : pairs) waveInClose(pair);
+}
+
+// A read that is to fail (an injected fault) or a card that is gone reaches the service, shared
+// meters or not; what the failed read did not take comes with the next one.
+TEST_P(MeterReads, FaultsAndARemovedCardReachTheReader) {
+  testsupport::InstalledMachine machine(1);
+  ControlFormat fmt;
+  HWAVEIN in = 0;
+  Block block;
+  ASSERT_EQ(waveInOpen(&in, 0, &fmt.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  if (!Shared()) std::filesystem::remove(tarn::proto::MeterMapPath(0));
+  ASSERT_EQ(waveInMessage(in, DM_IN_METER_START, 0, 0), MMSYSERR_NOERROR);
+  ASSERT_EQ(machine.Tarnctl({"source", "1", "1-2", "in", "tone", "1000", "-6"}).exitCode, 0);
+  ASSERT_EQ(machine.Tarnctl({"fail", "403A", "1", "1-2", "1", "11"}).exitCode, 0);
+  EXPECT_EQ(waveInMessage(in, DM_IN_METER_READ, block.address, 0), 11u);
+  ASSERT_EQ(machine.Tarnctl({"source", "1", "1-2", "in", "silence"}).exitCode, 0);
+  ASSERT_EQ(waveInMessage(in, DM_IN_METER_READ, block.address, 0), MMSYSERR_NOERROR);
+  EXPECT_GT(block.as<DWORD>()[0], 16000u) << "the tone before the failed read is still there";
+  ASSERT_EQ(machine.Tarnctl({"remove", "1"}).exitCode, 0);
+  EXPECT_EQ(waveInMessage(in, DM_IN_METER_READ, block.address, 0), MMSYSERR_NODRIVER);
+  waveInClose(in);
 }
 
 TEST(DriverModule, BadFormatsAndIdsAreRefused) {

@@ -1,6 +1,8 @@
 #include "forms/qt/graphic_peer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include <QMouseEvent>
@@ -9,6 +11,21 @@
 #include "forms/qt/deferred_repaints.h"
 #include "forms/qt/qt_peer.h"
 #include "forms/qt/shared_paint.h"
+
+// What the layout of a parent's children tells its paints, worked out when the layout changes
+// (the parent's ChildLayout stamp) instead of at every paint: where each child is shown (empty
+// while hidden), its peer when the parent draws it, the later siblings that cover their rectangle
+// and meet it (a lamp's upper neighbour, a meter over a scale label), the area covered by the
+// children that cover their rectangles.
+struct ChildCover {
+  std::uint64_t layout = 0;
+  std::vector<QRect> places;
+  std::vector<GraphicPeer*> peers;
+  // Child i's covering later siblings are over[first[i]] .. over[first[i + 1] - 1].
+  std::vector<std::size_t> first;
+  std::vector<std::size_t> over;
+  QRegion opaque;
+};
 
 namespace {
 
@@ -87,9 +104,12 @@ GraphicPeer::GraphicPeer(TControl* control, QWidget* host, std::function<void(QP
       container_(dynamic_cast<const TWinControl*>(control)),
       host_(host),
       paint_(std::move(paint)),
-      traits_(std::move(traits)) {}
+      traits_(std::move(traits)) {
+  ChildLayoutOfPeerChanged(control_);
+}
 
 GraphicPeer::~GraphicPeer() {
+  ChildLayoutOfPeerChanged(control_);
   if (!host_) return;
   host_->update(shown_);
   if (auto* painted = dynamic_cast<PaintedWidget*>(host_.data())) painted->Forget(control_);
@@ -127,10 +147,15 @@ void GraphicPeer::Apply(TPeerProp prop) {
     Moved();
     return;
   }
+  if (Opaque() != opaque_) {
+    opaque_ = !opaque_;
+    ChildLayoutOfPeerChanged(control_);
+  }
   RepaintInHost(shown_);
 }
 
 void GraphicPeer::ApplyAll() {
+  opaque_ = Opaque();
   shown_ = Place();
   if (host_) host_->update(shown_);
 }
@@ -155,33 +180,6 @@ void GraphicPeer::RepaintInHost(const QRect& area) {
     seen.translate(w->pos());
   }
   if (!DeferRepaint(host_, area)) host_->update(area);
-}
-
-bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {
-  // No save and restore: they copy the whole painter state, which costs more than a lamp. Each
-  // drawing sets its own pen and brush, and the system clip keeps the host's update area.
-  const QRect bounds = BoundsOf(control_);
-  const QRect inside(QPoint(0, 0), bounds.size());
-  // Only the part in this control: the children test against a rectangle or two, not against
-  // every rectangle the host repaints.
-  QRegion area;
-  if (container_ && container_->ControlCount()) {
-    area = region & bounds;
-    area.translate(-bounds.topLeft());
-  }
-  painter.translate(bounds.topLeft());
-  bool clipped = !StaysInside();
-  if (clipped) {
-    painter.setClipRect(inside, Qt::ReplaceClip);
-    if (!CoveredByGraphicChildren(container_, area)) paint_(painter);
-    PaintWithCanvas(control_, painter);
-  } else {
-    paint_(painter);
-    clipped = PaintInside(control_, painter);
-  }
-  if (!area.isEmpty()) PaintGraphicChildren(container_, painter, area, clipped ? inside : QRect());
-  painter.translate(-bounds.topLeft());
-  return clipped;
 }
 
 bool GraphicPeer::HandleMouse(QMouseEvent* event) {
@@ -215,72 +213,105 @@ TControl* GraphicChildAt(const TWinControl* host, QPoint point) {
 
 namespace {
 
-// Rectangle arithmetic only: the rest shrinks from its top or bottom edge by children that span
-// its width, as a column of lamps does, in the children's order. A child met before the one
-// below it leaves the rest partly uncovered, and the parent draws its look after all.
-bool CoveredByGraphicChildren(const TWinControl* parent, QRect rest) {
-  for (int i = 0; i < parent->ControlCount(); ++i) {
-    const TControl* child = parent->Controls(i);
-    const QRect place = BoundsOf(child);
-    if (!Meet(place, rest) || place.left() > rest.left() || place.right() < rest.right())
-      continue;
-    const GraphicPeer* peer = GraphicPeerOf(child);
-    if (!child->Visible() || !peer || !peer->Opaque()) continue;
-    if (place.top() <= rest.top()) {
-      rest.setTop(place.bottom() + 1);
-    } else if (place.bottom() >= rest.bottom()) {
-      rest.setBottom(place.top() - 1);
-    }
-    if (rest.isEmpty()) return true;
-  }
-  return false;
+// For parents whose peer has a widget of its own; the windows' thread only. An entry goes with
+// its parent's peer.
+// Keyed by the control, not the windowed control: a peer may go while the control is being
+// destroyed, when it is no longer one.
+std::unordered_map<const TControl*, ChildCover>& Covers() {
+  static std::unordered_map<const TControl*, ChildCover> covers;
+  return covers;
 }
 
-}  // namespace
+void Build(ChildCover& cover, const TWinControl* parent) {
+  const auto count = static_cast<std::size_t>(parent->ControlCount());
+  cover.layout = parent->ChildLayout();
+  cover.places.assign(count, QRect());
+  cover.peers.assign(count, nullptr);
+  cover.opaque = QRegion();
+  std::vector<bool> covering(count, false);
+  for (std::size_t i = 0; i < count; ++i) {
+    const TControl* child = parent->Controls(static_cast<int>(i));
+    cover.peers[i] = GraphicPeerOf(child);
+    if (!child->Visible()) continue;
+    cover.places[i] = BoundsOf(child);
+    covering[i] = cover.peers[i] && cover.peers[i]->Opaque() && !cover.places[i].isEmpty();
+    if (covering[i]) cover.opaque += cover.places[i];
+  }
+  cover.first.assign(count + 1, 0);
+  cover.over.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    cover.first[i] = cover.over.size();
+    for (std::size_t j = i + 1; j < count; ++j) {
+      if (covering[j] && Meet(cover.places[j], cover.places[i])) cover.over.push_back(j);
+    }
+  }
+  cover.first[count] = cover.over.size();
+}
 
-bool CoveredByGraphicChildren(const TWinControl* parent, const QRegion& area) {
-  if (!parent || area.isEmpty()) return false;
+ChildCover& UpToDate(ChildCover& cover, const TWinControl* parent) {
+  if (cover.layout != parent->ChildLayout()) Build(cover, parent);
+  return cover;
+}
+
+ChildCover& CoverOf(const TWinControl* parent) { return UpToDate(Covers()[parent], parent); }
+
+// Rectangle arithmetic first: a column of lamps covers one rectangle.
+bool Covered(const QRegion& opaque, const QRect& rect) {
+  for (const QRect& part : opaque) {
+    if (Holds(part, rect)) return true;
+  }
+  return opaque.rectCount() > 1 && QRegion(rect).subtracted(opaque).isEmpty();
+}
+
+bool CoveredBy(const ChildCover& cover, const QRegion& area) {
+  if (area.isEmpty() || cover.opaque.isEmpty()) return false;
   for (const QRect& rect : area) {
-    if (!CoveredByGraphicChildren(parent, rect)) return false;
+    if (!Covered(cover.opaque, rect)) return false;
   }
   return true;
 }
 
-namespace {
+void PaintChildren(const TWinControl* host, ChildCover& cover, QPainter& painter, const QRegion& region,
+                   const QRect& hostClip);
 
-// Where host's shown children lie (empty for a hidden one), read once per paint: each painted
-// child is tested against every later one, and an array is quicker to go through than controls
-// scattered over the heap when a strip holds a hundred scale labels.
-std::vector<QRect> ShownPlaces(const TWinControl* host) {
-  std::vector<QRect> places(static_cast<std::size_t>(host->ControlCount()));
-  for (int i = 0; i < host->ControlCount(); ++i) {
-    const TControl* child = host->Controls(i);
-    if (child->Visible()) places[static_cast<std::size_t>(i)] = BoundsOf(child);
-  }
-  return places;
+}  // namespace
+
+ChildCover& GraphicPeer::Cover() {
+  if (!cover_) cover_ = std::make_unique<ChildCover>();
+  return UpToDate(*cover_, container_);
 }
 
-// Whether a later child that covers its rectangle lies over this part of host's child i: lamps
-// that overlap their neighbours by a pixel, and a scale label behind a meter, need not be drawn
-// there.
-bool HiddenByLater(const TWinControl* host, const std::vector<QRect>& places, std::size_t i, const QRect& part) {
-  for (std::size_t j = i + 1; j < places.size(); ++j) {
-    if (!Holds(places[j], part)) continue;
-    const GraphicPeer* peer = GraphicPeerOf(host->Controls(static_cast<int>(j)));
-    if (peer && peer->Opaque()) return true;
+void ChildLayoutOfPeerChanged(const TControl* child) {
+  if (TWinControl* parent = child->Parent()) parent->ChildLayoutChanged();
+}
+
+void ForgetChildCover(const TControl* parent) { Covers().erase(parent); }
+
+bool CoveredByGraphicChildren(const TWinControl* parent, const QRegion& area) {
+  return parent && !area.isEmpty() && CoveredBy(CoverOf(parent), area);
+}
+
+namespace {
+
+// Whether a covering later sibling lies over this part of child i: lamps that overlap their
+// neighbours by a pixel, and a scale label behind a meter, need not be drawn there.
+bool HiddenByLater(const ChildCover& cover, std::size_t i, const QRect& part) {
+  for (std::size_t k = cover.first[i]; k < cover.first[i + 1]; ++k) {
+    if (Holds(cover.places[cover.over[k]], part)) return true;
   }
   return false;
 }
 
-// Whether every rectangle of the area that meets host's child i lies under a later child. The
-// area's bounding rectangle is tried first: it settles the common case of one lamp.
-bool Hidden(const TWinControl* host, const std::vector<QRect>& places, std::size_t i, const QRegion& region) {
-  const QRect& place = places[i];
-  if (HiddenByLater(host, places, i, Common(region.boundingRect(), place))) return true;
+// Whether every rectangle of the region that meets child i lies under a later sibling. The
+// region's bounding rectangle is tried first: it settles the common case of one column.
+bool Hidden(const ChildCover& cover, std::size_t i, const QRegion& region) {
+  if (cover.first[i] == cover.first[i + 1]) return false;
+  const QRect& place = cover.places[i];
+  if (HiddenByLater(cover, i, Common(region.boundingRect(), place))) return true;
   if (region.rectCount() == 1) return false;
   for (const QRect& rect : region) {
     const QRect part = Common(rect, place);
-    if (!part.isEmpty() && !HiddenByLater(host, places, i, part)) return false;
+    if (!part.isEmpty() && !HiddenByLater(cover, i, part)) return false;
   }
   return true;
 }
@@ -289,20 +320,29 @@ bool Hidden(const TWinControl* host, const std::vector<QRect>& places, std::size
 
 void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QRegion& region,
                           const QRect& hostClip) {
+  PaintChildren(host, CoverOf(host), painter, region, hostClip);
+}
+
+namespace {
+
+void PaintChildren(const TWinControl* host, ChildCover& cover, QPainter& painter, const QRegion& region,
+                   const QRect& hostClip) {
   // Set while the painter holds a clip left by a child instead of host's own.
   bool clipLeft = false;
   const QRect reach = region.boundingRect();
-  const std::vector<QRect> places = ShownPlaces(host);
-  for (std::size_t i = 0; i < places.size(); ++i) {
+  for (std::size_t i = 0; i < cover.places.size(); ++i) {
+    // A child's paint that moved a sibling (a fader placing its knob): the rest is painted as
+    // the layout now is.
+    UpToDate(cover, host);
+    if (i >= cover.places.size()) break;
     // Bounds first: most children of a meter lie outside the area of one lamp.
-    const QRect& place = places[i];
+    const QRect& place = cover.places[i];
     if (!Meet(place, reach) || !region.intersects(place)) continue;
-    GraphicPeer* peer = GraphicPeerOf(host->Controls(static_cast<int>(i)));
+    GraphicPeer* peer = cover.peers[i];
     if (!peer) continue;
     // Asked of controls without children only: a panel of meters is seldom all under a later
-    // sibling, and the asking would go through every later sibling for each rectangle of the
-    // area; its children are asked in turn.
-    if (!peer->Container() && Hidden(host, places, i, region)) continue;
+    // sibling; its children are asked in turn.
+    if (!peer->Container() && Hidden(cover, i, region)) continue;
     if (clipLeft && peer->StaysInside()) {
       if (hostClip.isEmpty())
         painter.setClipping(false);
@@ -311,4 +351,33 @@ void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QReg
     }
     clipLeft = peer->PaintOn(painter, region);
   }
+}
+
+}  // namespace
+
+bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {
+  // No save and restore: they copy the whole painter state, which costs more than a lamp. Each
+  // drawing sets its own pen and brush, and the system clip keeps the host's update area.
+  const QRect bounds = BoundsOf(control_);
+  const QRect inside(QPoint(0, 0), bounds.size());
+  // Only the part in this control: the children test against a rectangle or two, not against
+  // every rectangle the host repaints.
+  QRegion area;
+  if (container_ && container_->ControlCount()) {
+    area = region & bounds;
+    area.translate(-bounds.topLeft());
+  }
+  painter.translate(bounds.topLeft());
+  bool clipped = !StaysInside();
+  if (clipped) {
+    painter.setClipRect(inside, Qt::ReplaceClip);
+    if (area.isEmpty() || !CoveredBy(Cover(), area)) paint_(painter);
+    PaintWithCanvas(control_, painter);
+  } else {
+    paint_(painter);
+    clipped = PaintInside(control_, painter);
+  }
+  if (!area.isEmpty()) PaintChildren(container_, Cover(), painter, area, clipped ? inside : QRect());
+  painter.translate(-bounds.topLeft());
+  return clipped;
 }

@@ -8,12 +8,14 @@
 #include <QRegion>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "forms/controls.h"
 #include "forms/peer.h"
 
 class QMouseEvent;
 class QPainter;
+struct ChildCover;
 
 // What the drawing of a control promises its parent. A clip costs more than a lamp when the host
 // repaints many scattered rectangles, so it is set only where the drawing may stray.
@@ -61,6 +63,8 @@ class GraphicPeer : public TControlPeer {
   void Moved();
   // Asks the host to repaint area (host coordinates) where its window can show it.
   void RepaintInHost(const QRect& area);
+  // What the layout of the children tells a paint, up to date; for a control that has children.
+  ChildCover& Cover();
 
   TControl* control_;
   // Asked at every paint, and a failing cast walks the whole class tree.
@@ -70,8 +74,19 @@ class GraphicPeer : public TControlPeer {
   GraphicTraits traits_;
   // Where the control was last shown in the host; empty while hidden.
   QRect shown_;
+  // Whether the drawing covered the rectangle when last asked: the parent's layout knows it.
+  bool opaque_ = false;
+  // What the layout of the children tells a paint, for a control that has children.
+  std::unique_ptr<ChildCover> cover_;
   bool leftPressed_ = false;
 };
+
+// The control's parent draws it in another way now (it got or lost its peer, or it covers its
+// rectangle or stopped to): what the parent's paints know of its children is worked out again.
+void ChildLayoutOfPeerChanged(const TControl* child);
+// The peer of a parent with a widget of its own goes: what its paints knew of its children goes
+// with it.
+void ForgetChildCover(const TControl* parent);
 
 // The widget in which parent draws the children drawn by their parent, or null when it cannot.
 QWidget* GraphicHostOf(const TControl* parent);

@@ -137,6 +137,7 @@ void QtPeer::SetWidget(QWidget* widget) {
 }
 
 QtPeer::~QtPeer() {
+  ForgetChildCover(control_);
   if (widget_) {
     widget_->removeEventFilter(filter_.get());
     delete widget_.data();

@@ -97,11 +97,7 @@ void BothMixersFigures(const testsupport::InstalledMachine& machine, int seconds
   if (!bench::DesktopToolsPresent("bench_aout")) return;
   bench::Desktop desktop;
   testsupport::Process manager(testsupport::ProgramPath("tarnmgr"), {}, desktop.Env());
-  bool open = desktop.OpenControlWindow() && desktop.TickControlBox(4, "Tarn 8 Midi Analog Inputs");
-  // The input mixer opens over the control window: moved aside, the next box can be clicked.
-  if (open) desktop.Xdo({"search", "--onlyvisible", "--name", "^Tarn 8 Midi Analog Inputs$", "windowmove", "400", "0"});
-  open = open && desktop.TickControlBox(23, "Tarn 8 Midi Analog Outputs");
-  if (!open) {
+  if (!desktop.OpenBothMixers()) {
     std::printf("bench_aout: the mixers did not open; no processor figures\n");
     return;
   }

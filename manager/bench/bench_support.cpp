@@ -44,6 +44,18 @@ double CpuSeconds(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+double ThreadCpuSeconds(pid_t pid) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  double seconds = 0;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream schedstat(task.path() / "schedstat");
+    double ns = 0;
+    if (schedstat >> ns) seconds += ns / 1e9;
+  }
+  return seconds;
+}
+
 bool DesktopToolsPresent(const char* benchName) {
   for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/trayer", "/usr/bin/xdotool"}) {
     if (!std::filesystem::exists(tool)) {
@@ -54,8 +66,8 @@ bool DesktopToolsPresent(const char* benchName) {
   return true;
 }
 
-Desktop::Desktop() {
-  display_.emplace();
+Desktop::Desktop(const std::string& size) {
+  display_.emplace(size);
   tray_.emplace("/usr/bin/trayer", std::vector<std::string>{"--edge", "bottom", "--align", "right",
                                                             "--widthtype", "request", "--height", "24"},
                 Env());
@@ -130,6 +142,12 @@ bool Desktop::TickControlBox(int top, const std::string& title) const {
   Xdo({"mousemove", std::to_string(Field(control, "X=") + 30), std::to_string(Field(control, "\nY=") + top + 10),
        "click", "1"});
   return testsupport::WaitFor([&] { return Shown(title); }, 10s);
+}
+
+bool Desktop::OpenBothMixers() const {
+  if (!OpenControlWindow() || !TickControlBox(4, "Tarn 8 Midi Analog Inputs")) return false;
+  Xdo({"search", "--onlyvisible", "--name", "^Tarn 8 Midi Analog Inputs$", "windowmove", "400", "0"});
+  return TickControlBox(23, "Tarn 8 Midi Analog Outputs");
 }
 
 bool Desktop::IconInTray() const {

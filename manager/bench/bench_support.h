@@ -20,6 +20,10 @@ void ToneOnEveryInput(const testsupport::InstalledMachine& machine, int cards);
 
 // Processor time (user + system) of a process so far, in seconds.
 double CpuSeconds(pid_t pid);
+// The same to the nanosecond, summed over the threads the process has now (those that ended are
+// not counted): for figures of a few hundred milliseconds, where the clock ticks of CpuSeconds
+// would be too coarse.
+double ThreadCpuSeconds(pid_t pid);
 
 // Whether the programs a desktop needs are installed; names the first one missing.
 bool DesktopToolsPresent(const char* benchName);
@@ -40,7 +44,8 @@ void ReportCpuAndEnd(testsupport::Process& manager, const std::string& root, int
 
 class Desktop {
  public:
-  Desktop();
+  // A screen of the given size, as Xvfb takes it.
+  explicit Desktop(const std::string& size = "800x600");
   std::vector<std::string> Env() const;
   std::string Xdo(const std::vector<std::string>& args) const;
   bool IconInTray() const;
@@ -50,6 +55,9 @@ class Desktop {
   // Clicks a box of the control window by its top in the check panel, and waits for the window
   // of that title; false if it does not show.
   bool TickControlBox(int top, const std::string& title) const;
+  // Opens the control window and from it both mixers (the input mixer moved aside, so that the
+  // next box can be clicked); false if one does not show.
+  bool OpenBothMixers() const;
 
  private:
   std::optional<testsupport::VirtualDisplay> display_;

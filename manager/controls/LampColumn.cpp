@@ -35,7 +35,7 @@ int TLampColumn::TargetOf(int level, int levelMax) const {
 
 void TLampColumn::Rise(int target) {
   if (target <= top_) return;
-  for (int lamp = top_; lamp <= target; ++lamp) Switch(lamp, true);
+  Switch(top_, target, true);
   top_ = target;
 }
 
@@ -48,18 +48,21 @@ void TLampColumn::HoldPeak(int holdTicks) {
 void TLampColumn::Fall() {
   if (top_ > 0) {
     const bool peakOnTop = peak_ != 0 && peak_ <= top_;
-    Switch(peakOnTop ? top_ - 1 : top_, false);
+    const int lamp = peakOnTop ? top_ - 1 : top_;
+    Switch(lamp, lamp, false);
     --top_;
   } else {
-    Switch(0, false);
+    Switch(0, 0, false);
   }
   if (hold_ > 0 && --hold_ == 0) {
-    Switch(peak_, false);
+    Switch(peak_, peak_, false);
     peak_ = 0;
   }
 }
 
-void TLampColumn::Switch(int lamp, bool on) const {
+void TLampColumn::Switch(int first, int last, bool on) const {
   // After a rebuild to fewer lamps the top or the peak may lie above the column.
-  if (lamp >= 0 && lamp < count_) switch_(lamp, on);
+  first = std::max(first, 0);
+  last = std::min(last, count_ - 1);
+  if (first <= last) lamps_.Switch(first, last, on);
 }

@@ -1,8 +1,8 @@
 // A column of lamps as the bar graph and the level meter drive it, without the lamps themselves:
 // where the lamps sit, which colour zone each is in, and which lamps a level, a fall step or the
-// end of a peak hold switches. The owner keeps the lamps and is told each switch.
+// end of a peak hold switches. The owner keeps the lamps and is told each run of lamps a step
+// switches, so that it repaints them at once.
 #pragma once
-#include <functional>
 
 // Lamps overlap by one pixel, so each adds lumiHeight - 1 to the column; heights below 2 are
 // taken as 2, so the count never divides by zero.
@@ -19,8 +19,15 @@ TLampZone ZoneOf(int index, int count, int numRed, int numOrange);
 
 class TLampColumn {
  public:
-  using SwitchLamp = std::function<void(int lamp, bool on)>;
-  explicit TLampColumn(SwitchLamp switchLamp) : switch_(std::move(switchLamp)) {}
+  class Lamps {
+   public:
+    // Lamps first..last (first <= last, all inside the column) go on or off.
+    virtual void Switch(int first, int last, bool on) = 0;
+
+   protected:
+    ~Lamps() = default;
+  };
+  explicit TLampColumn(Lamps& lamps) : lamps_(lamps) {}
 
   int Count() const { return count_; }
   // The lamps were built again (all dark); the lit top, peak and hold count stay as they are.
@@ -41,9 +48,10 @@ class TLampColumn {
   void Fall();
 
  private:
-  void Switch(int lamp, bool on) const;
+  // Lamps outside the column are left out.
+  void Switch(int first, int last, bool on) const;
 
-  SwitchLamp switch_;
+  Lamps& lamps_;
   int count_ = 0;
   int top_ = 0;
   int peak_ = 0;

@@ -189,15 +189,19 @@ TLumi::TLumi(TComponent* owner) : TShape(owner) {
 }
 
 void TLumi::SetOn(bool on) {
-  if (on == on_) return;
-  Brush()->SetColor(on ? colorOn_ : colorOff_);
+  if (Store(on)) Invalidate();
+}
+
+bool TLumi::Store(bool on) {
+  if (on == on_) return false;
+  Brush()->StoreColor(on ? colorOn_ : colorOff_);
   on_ = on;
+  return true;
 }
 
 // ---- TBarGraph ----
 
-TBarGraph::TBarGraph(TComponent* owner)
-    : TPanel(owner), column_([this](int lamp, bool on) { lumis_[lamp]->SetOn(on); }) {
+TBarGraph::TBarGraph(TComponent* owner) : TPanel(owner), column_(*this) {
   SetCaption("");
   SetBevelOuter(bvLowered);
   // The resize that follows builds the lamps.
@@ -241,6 +245,16 @@ void TBarGraph::DeleteLumis() {
   std::vector<TLumi*> doomed;
   doomed.swap(lumis_);
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) (*it)->Free();
+}
+
+void TBarGraph::Switch(int first, int last, bool on) {
+  bool changed = false;
+  for (int lamp = first; lamp <= last; ++lamp) changed = lumis_[lamp]->Store(on) || changed;
+  if (!changed) return;
+  // Lamp 0 is at the bottom: the run reaches from the top of its last lamp to the bottom of its first.
+  const TLumi* bottom = lumis_[first];
+  const TLumi* top = lumis_[last];
+  InvalidateRect({bottom->Left(), top->Top(), bottom->Left() + bottom->Width(), bottom->Top() + bottom->Height()});
 }
 
 void TBarGraph::PlaceLumis() {

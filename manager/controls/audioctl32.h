@@ -107,6 +107,11 @@ class TLumi : public TShape {
   void SetOn(bool on);
 
  private:
+  friend class TBarGraph;
+  // Stores the state without a repaint, for a bar graph that repaints its switched lamps
+  // together; whether it changed.
+  bool Store(bool on);
+
   TColor colorOn_ = clLime;
   TColor colorOff_ = clGray;
   bool on_ = false;
@@ -115,7 +120,7 @@ class TLumi : public TShape {
 // A lowered panel filled with a column of lamps, index 0 at the bottom, lit up to a level. A
 // level write never darkens a lamp. A panel under it draws it with its lamps, so that the lamps
 // changed in many meters repaint together.
-class TBarGraph : public TPanel {
+class TBarGraph : public TPanel, private TLampColumn::Lamps {
  public:
   explicit TBarGraph(TComponent* owner);
   bool DrawnByParent() const override { return true; }
@@ -148,6 +153,8 @@ class TBarGraph : public TPanel {
   TLampColumn column_;
 
  private:
+  // A run of lamps switched: stored, and repainted as one rectangle.
+  void Switch(int first, int last, bool on) override;
   void PlaceLumis();
 
   std::vector<TLumi*> lumis_;

@@ -7,14 +7,17 @@
 
 namespace {
 
-// A column whose lamps are plain flags; counts every switch that changes a lamp.
-struct Column {
-  explicit Column(int count)
-      : lamps(count, false), column([this](int lamp, bool on) {
-          if (lamps.at(lamp) != on) ++changes;
-          lamps.at(lamp) = on;
-        }) {
-    column.SetCount(count);
+// A column whose lamps are plain flags; counts every switch that changes a lamp, and the runs
+// of lamps it is told.
+struct Column : TLampColumn::Lamps {
+  explicit Column(int count) : lamps(count, false), column(*this) { column.SetCount(count); }
+  void Switch(int first, int last, bool on) override {
+    ASSERT_LE(first, last);
+    ++runs;
+    for (int lamp = first; lamp <= last; ++lamp) {
+      if (lamps.at(lamp) != on) ++changes;
+      lamps.at(lamp) = on;
+    }
   }
   // The meter's path: raw level through the logarithmic scale onto the column.
   void Level(int raw, int holdTicks = 40) {
@@ -29,6 +32,7 @@ struct Column {
   }
   std::vector<bool> lamps;
   int changes = 0;
+  int runs = 0;
   TLampColumn column;
 };
 
@@ -122,6 +126,22 @@ TEST(LampColumnLevel, ALowerLevelDarkensNothingButRestartsTheHoldAtThePeak) {
   e.Level(40000);
   EXPECT_EQ(e.changes, 0);
   EXPECT_EQ(e.column.HoldLeft(), 38);  // the top is below the peak: no restart
+}
+
+// The owner repaints each run it is told at once: a rise is one run, a fall step one lamp, and
+// the step that ends the hold two.
+TEST(LampColumnRuns, ARiseIsOneRunAndAFallStepOneLampOrTwoWhenTheHoldEnds) {
+  Column c(32);
+  c.Level(16000, 2);
+  EXPECT_EQ(c.runs, 1);
+  EXPECT_GT(c.Lit(), 1);
+  c.runs = 0;
+  c.column.Fall();
+  EXPECT_EQ(c.runs, 1);
+  c.runs = 0;
+  c.column.Fall();
+  EXPECT_EQ(c.runs, 2);
+  EXPECT_EQ(c.column.Peak(), 0);
 }
 
 TEST(LampColumnFall, FullScaleOn32LampsFallsOneLampPerTickAndDropsThePeakAtTick40) {

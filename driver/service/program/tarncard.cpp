@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   }
   const auto hardware = tarn::service::LoadHardware(std::cerr);
   tarn::service::CardService service(hardware, std::cerr);
+  service.MapMeters();
   tarn::service::Server server(service, std::move(claim), signalFd, hardware.idleMs);
   if (readyFd >= 0) LeaveStarterOutput();
   if (!ConnectAudioServer(service, hardware.audioServer)) {
