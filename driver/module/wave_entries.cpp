@@ -182,22 +182,22 @@ DWORD Reset(Instance* inst) {
 // Bytes the driver writes into the caller's block for a message; 0 when it takes no block.
 DWORD ReplyBlockSize(UINT msg) {
   switch (msg) {
-    case proto::DM_OUT_METER_READ:
-    case proto::DM_IN_METER_READ: return 8;
-    case proto::WODM_GETVOLUME:
-    case proto::DM_OUT_GET_MUTE:
-    case proto::DM_OUT_GET_ROUTE:
-    case proto::DM_OUT_GET_DEVNODE:
-    case proto::DM_IN_GET_GAIN:
-    case proto::DM_IN_GET_MUTE: return 4;
+    case DM_OUT_METER_READ:
+    case DM_IN_METER_READ: return 8;
+    case WODM_GETVOLUME:
+    case DM_OUT_GET_MUTE:
+    case DM_OUT_GET_ROUTE:
+    case DM_OUT_GET_DEVNODE:
+    case DM_IN_GET_GAIN:
+    case DM_IN_GET_MUTE: return 4;
     default: return 0;
   }
 }
 
-bool IsNotifyAdd(UINT msg) { return msg == proto::DM_OUT_NOTIFY_ADD || msg == proto::DM_IN_NOTIFY_ADD; }
-bool IsMeterRead(UINT msg) { return msg == proto::DM_OUT_METER_READ || msg == proto::DM_IN_METER_READ; }
-bool IsMeterStart(UINT msg) { return msg == proto::DM_OUT_METER_START || msg == proto::DM_IN_METER_START; }
-bool IsMeterStop(UINT msg) { return msg == proto::DM_OUT_METER_STOP || msg == proto::DM_IN_METER_STOP; }
+bool IsNotifyAdd(UINT msg) { return msg == DM_OUT_NOTIFY_ADD || msg == DM_IN_NOTIFY_ADD; }
+bool IsMeterRead(UINT msg) { return msg == DM_OUT_METER_READ || msg == DM_IN_METER_READ; }
+bool IsMeterStart(UINT msg) { return msg == DM_OUT_METER_START || msg == DM_IN_METER_START; }
+bool IsMeterStop(UINT msg) { return msg == DM_OUT_METER_STOP || msg == DM_IN_METER_STOP; }
 
 std::int32_t Forward(tarn::cardclient::CardClient& service, Instance* inst, UINT msg, DWORD address,
                      void* block, std::uint8_t (&reply)[8], std::uint32_t& got) {

@@ -291,9 +291,9 @@ TEST_F(LifecycleTest, TarnctlFailWithoutACardTakesCountAndError) {
   const auto run = testsupport::RunProgram("tarnctl", {"fail", "0x4033", "2", "-5"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::uint32_t in = OpenControl(*client, proto::kIn, 1, 3);
-  EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), -5);
-  EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), -5);
-  EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), proto::kOk);
+  EXPECT_EQ(Send(*client, in, DM_IN_SET_GAIN, 0x80008000), -5);
+  EXPECT_EQ(Send(*client, in, DM_IN_SET_GAIN, 0x80008000), -5);
+  EXPECT_EQ(Send(*client, in, DM_IN_SET_GAIN, 0x80008000), proto::kOk);
 }
 
 // A runtime folder that others may enter is refused by name, by the service and its clients.
