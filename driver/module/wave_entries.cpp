@@ -32,10 +32,11 @@ struct Instance {
   std::unique_ptr<tarndrv::PlayedBuffers> played;  // output streams opened for audio
 };
 
-// A status of the service or of the client as the wave API's result.
-DWORD WaveResult(std::int32_t status) {
+// A status of the service or of the client as the wave API's result: the service's wave API codes
+// as they are, any other failure (its own codes, a lost or silent service) as otherwise.
+DWORD WaveResult(std::int32_t status, DWORD otherwise = MMSYSERR_ERROR) {
   if (status == proto::kOk) return MMSYSERR_NOERROR;
-  return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
+  return status > 0 && status < proto::kBadRequest ? static_cast<DWORD>(status) : otherwise;
 }
 
 bool Hardware(proto::HardwareReply& hw) {
@@ -175,8 +176,7 @@ DWORD Reset(Instance* inst) {
   auto* service = tarndrv::Service();
   const auto status = service ? service->ResetPlay(inst->service.id) : tarndrv::kNoService;
   inst->played->Reset();
-  if (status == proto::kOk) return MMSYSERR_NOERROR;
-  return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_NODRIVER;
+  return WaveResult(status, MMSYSERR_NODRIVER);
 }
 
 // Bytes the driver writes into the caller's block for a message; 0 when it takes no block.

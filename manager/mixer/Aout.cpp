@@ -18,8 +18,6 @@ const TMixerDesign kOutputMixerDesign{ControlDirection::Out,
 
 namespace {
 
-int PairSlot(int card, int pair) { return card * kChannelsPerCard + 2 * pair; }
-
 // (card << 16) | pair: the lParam of the output notifications and the input-state token.
 DWORD PairToken(int card, int pair) { return static_cast<DWORD>(card) << 16 | static_cast<DWORD>(pair); }
 

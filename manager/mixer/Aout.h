@@ -76,7 +76,6 @@ class TfrmAnalogOut : public TMixerWindow {
   void BuildMixerStrips(TStripBuilder& build);
   void BuildRoutePanels(TStripBuilder& build);
   void BuildCheckPanel(TStripBuilder& build);
-  TExtCheckBox* AddAreaBox(const char* name, const char* caption, int left, int top, bool checked);
   bool AllocateBlocks();
   void RegisterOutputNotifications();
   void UnregisterOutputNotifications();

@@ -114,18 +114,6 @@ void TfrmAnalogOut::BuildMixerStrips(TStripBuilder& build) {
   build.BuildNumberStrip(pnNumbers);
 }
 
-TExtCheckBox* TfrmAnalogOut::AddAreaBox(const char* name, const char* caption, int left, int top, bool checked) {
-  auto* box = new TExtCheckBox(this);
-  box->SetName(name);
-  box->SetCaptionGerman(caption);
-  box->SetCaptionEnglish(caption);
-  box->SetBounds(left, top, 90, 17);
-  box->SetTag(-1);
-  box->SetChecked(checked);
-  box->SetParent(pnChecks);
-  return box;
-}
-
 void TfrmAnalogOut::BuildCheckPanel(TStripBuilder& build) {
   pnChecks = build.Panel(this, "pnChecks", 0, kGroundHeight, kClientWidth, 51);
   pnChecks->SetAlign(alClient);
