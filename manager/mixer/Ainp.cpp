@@ -67,11 +67,7 @@ void TfrmAnalogInp::BuildMixerArea() {
 }
 
 void TfrmAnalogInp::BuildCheckPanel() {
-  pnChecks = TStripBuilder(this).Panel(this, "pnChecks", 0, 414, kClientWidth, 50);
-  pnChecks->SetAlign(alClient);
-  pnChecks->SetBevelInner(bvRaised);
-  pnChecks->SetBevelOuter(bvLowered);
-  pnChecks->SetTag(-1);
+  AddCheckPanel(414, kClientWidth, 50);
   chkPeakMeter = AddAreaBox("chkPeakMeter", "&Level Meter", 8, 8, true);
   chkPeakMeter->OnClick = [this](TObject* s) { chkPeakMeterClick(s); };
   chkGainSlider = AddAreaBox("chkGainSlider", "&Fader", 8, 28, true);

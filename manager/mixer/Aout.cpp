@@ -30,7 +30,7 @@ TfrmAnalogOut::TfrmAnalogOut(TComponent* owner)
                    [this](int card, int pair) { return MeterSourceOf(card, pair); }) {
   TStripBuilder build(this);
   BuildGround(build);
-  BuildCheckPanel(build);
+  BuildCheckPanel();
   areas = {pnPlaybackSel, pnMeters, pnSliders};
 
   // The window is visible in its form: it shows itself as soon as it has been created.

@@ -75,7 +75,7 @@ class TfrmAnalogOut : public TMixerWindow {
   void BuildGround(TStripBuilder& build);
   void BuildMixerStrips(TStripBuilder& build);
   void BuildRoutePanels(TStripBuilder& build);
-  void BuildCheckPanel(TStripBuilder& build);
+  void BuildCheckPanel();
   bool AllocateBlocks();
   void RegisterOutputNotifications();
   void UnregisterOutputNotifications();

@@ -114,12 +114,8 @@ void TfrmAnalogOut::BuildMixerStrips(TStripBuilder& build) {
   build.BuildNumberStrip(pnNumbers);
 }
 
-void TfrmAnalogOut::BuildCheckPanel(TStripBuilder& build) {
-  pnChecks = build.Panel(this, "pnChecks", 0, kGroundHeight, kClientWidth, 51);
-  pnChecks->SetAlign(alClient);
-  pnChecks->SetBevelInner(bvRaised);
-  pnChecks->SetBevelOuter(bvLowered);
-  pnChecks->SetTag(-1);
+void TfrmAnalogOut::BuildCheckPanel() {
+  AddCheckPanel(kGroundHeight, kClientWidth, 51);
   chkPlaybackSel = AddAreaBox("chkPlaybackSel", "&Monitoring", 8, 8, true);
   chkPlaybackSel->OnClick = [this](TObject* s) { chkPlaybackSelClick(s); };
   chkPunchMode = AddAreaBox("chkPunchMode", "&PunchIn Mon.", 8, 28, false);

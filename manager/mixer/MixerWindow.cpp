@@ -10,6 +10,7 @@
 #include "manager/driverlink/DeviceMap.h"
 #include "manager/driverlink/SliderWalkers.h"
 #include "manager/driverlink/startup.h"
+#include "manager/mixer/MixerStrips.h"
 #include "manager/mixer/MixerValues.h"
 #include "manager/shell/Mixctrl.h"
 #include "manager/shell/about.h"
@@ -311,6 +312,14 @@ void TMixerWindow::ResizeArea(std::initializer_list<TControl*> below, int height
   for (TControl* control : below) control->SetTop(control->Top() + height);
   mixerGroup->SetHeight(mixerGroup->Height() + height);
   GrowBy(height);
+}
+
+void TMixerWindow::AddCheckPanel(int top, int width, int height) {
+  pnChecks = TStripBuilder(this).Panel(this, "pnChecks", 0, top, width, height);
+  pnChecks->SetAlign(alClient);
+  pnChecks->SetBevelInner(bvRaised);
+  pnChecks->SetBevelOuter(bvLowered);
+  pnChecks->SetTag(kPersistedTags);
 }
 
 TExtCheckBox* TMixerWindow::AddAreaBox(const char* name, const char* caption, int left, int top, bool checked) {

@@ -129,6 +129,8 @@ class TMixerWindow : public TForm {
   void MeterAreaClick(TCheckBox* box);
   // The fader area's box: shows or hides pnSliders.
   void FaderAreaClick(TCheckBox* box);
+  // The check panel below the mixer group, filling the rest of the client area.
+  void AddCheckPanel(int top, int width, int height);
   // A box of the check panel that shows or hides an area; its state is kept with the placement.
   TExtCheckBox* AddAreaBox(const char* name, const char* caption, int left, int top, bool checked);
 
