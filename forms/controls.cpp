@@ -7,6 +7,7 @@
 #include "forms/menus.h"
 #include "forms/peer.h"
 #include "forms/sysutils.h"
+#include "platform/kit/scoped_flag.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -207,9 +208,8 @@ void TControl::SetParentColor(bool parent) {
 void TControl::ParentPropertiesChanged() {
   if (!parent_) return;
   if (parentFont_) {
-    inheritingFont_ = true;
+    const kit::ScopedFlag inheriting(inheritingFont_);
     font_.Assign(parent_->font_);
-    inheritingFont_ = false;
   }
   if (parentColor_ && color_ != parent_->color_) {
     color_ = parent_->color_;
@@ -423,10 +423,9 @@ void TWinControl::Resize() {
 
 void TWinControl::AlignControls(TControl* changed) {
   if (alignLock_ > 0 || Loading() || aligning_) return;
-  aligning_ = true;
+  const kit::ScopedFlag aligning(aligning_);
   TRect rect = AlignRect();
   for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient}) AlignOne(align, changed, rect);
-  aligning_ = false;
 }
 
 void TWinControl::AlignOne(TAlign align, TControl* changed, TRect& rect) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kit/reg_key.h"
 #include "platform/registry/registry.h"
 #include "uninstaller/names.h"
 #include "uninstaller/removal_steps.h"
@@ -18,10 +19,8 @@ bool Found(const TBuildValues& build, LONG result, const std::string& path) {
 }
 
 bool KeyExists(const TBuildValues& build, HKEY root, const std::string& path) {
-  HKEY key = 0;
-  if (!Found(build, RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key), path)) return false;
-  RegCloseKey(key);
-  return true;
+  kit::RegKey key;
+  return Found(build, RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.out()), path);
 }
 
 // A key that is there but cannot be deleted stops the removal.
@@ -40,31 +39,25 @@ void DeletePciDeviceKeys(const TBuildValues& build) {
 
 // A value that is not there is passed over.
 void DeleteRunValues(const TBuildValues& build) {
-  HKEY run = 0;
+  kit::RegKey run;
   const LONG opened = RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                      KEY_ALL_ACCESS, nullptr, &run, nullptr);
+                                      KEY_ALL_ACCESS, nullptr, run.out(), nullptr);
   if (!Found(build, opened, RunKey)) return;
-  try {
-    for (const auto& name : build.RunValues) Found(build, RegDeleteValueA(run, name.c_str()), RunKey);
-  } catch (...) {
-    RegCloseKey(run);
-    throw;
-  }
-  RegCloseKey(run);
+  for (const auto& name : build.RunValues) Found(build, RegDeleteValueA(run.get(), name.c_str()), RunKey);
 }
 
 std::vector<std::string> SubkeyNames(const TBuildValues& build, HKEY root, const std::string& path) {
   std::vector<std::string> names;
-  HKEY key = 0;
-  if (!Found(build, RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key), path)) return names;
+  kit::RegKey key;
+  if (!Found(build, RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.out()), path)) return names;
   DWORD longest = 0;
-  RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr,
+  RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr,
                    nullptr, nullptr, nullptr);
   std::vector<char> buf(longest + 1);
   LONG rc = ERROR_SUCCESS;
   for (DWORD index = 0;;) {
     DWORD size = static_cast<DWORD>(buf.size());
-    rc = RegEnumKeyExA(key, index, buf.data(), &size, nullptr, nullptr, nullptr, nullptr);
+    rc = RegEnumKeyExA(key.get(), index, buf.data(), &size, nullptr, nullptr, nullptr, nullptr);
     if (rc == ERROR_MORE_DATA) {  // a longer name came in meanwhile
       buf.resize(buf.size() * 2);
       continue;
@@ -73,25 +66,23 @@ std::vector<std::string> SubkeyNames(const TBuildValues& build, HKEY root, const
     names.emplace_back(buf.data(), size);
     ++index;
   }
-  RegCloseKey(key);
   if (rc != ERROR_NO_MORE_ITEMS) throw ERemoveError(build.Product, ERemoveError::RegistryEntry, path);
   return names;
 }
 
 // The entry's string value; empty when it is missing or not a string.
 std::string ReadString(const TBuildValues& build, HKEY root, const std::string& path, const char* name) {
-  HKEY key = 0;
-  if (!Found(build, RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key), path)) return {};
+  kit::RegKey key;
+  if (!Found(build, RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.out()), path)) return {};
   DWORD type = REG_NONE;
   DWORD size = 0;
   std::string text;
-  LONG rc = RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+  LONG rc = RegQueryValueExA(key.get(), name, nullptr, &type, nullptr, &size);
   if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && size > 0) {
     std::vector<char> buf(size);
-    rc = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
+    rc = RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size);
     if (rc == ERROR_SUCCESS) text.assign(buf.data(), strnlen(buf.data(), buf.size()));
   }
-  RegCloseKey(key);
   Found(build, rc, path);
   return text;
 }

@@ -81,9 +81,9 @@ void BM_ServiceCpuAllPairsMetered(benchmark::State& state) {
       for (const auto d : {proto::kIn, proto::kOut}) {
         std::uint32_t handle = 0;
         client->Open(d, c, p, proto::kControl, handle);
-        client->Message(handle, d == proto::kIn ? proto::DM_IN_METER_START : proto::DM_OUT_METER_START,
+        client->Message(handle, d == proto::kIn ? DM_IN_METER_START : DM_OUT_METER_START,
                         0, nullptr, nullptr, nullptr);
-        meters.push_back({handle, d == proto::kIn ? proto::DM_IN_METER_READ : proto::DM_OUT_METER_READ});
+        meters.push_back({handle, d == proto::kIn ? DM_IN_METER_READ : DM_OUT_METER_READ});
       }
     }
   }

@@ -100,9 +100,9 @@ class FourCardsMetered {
         for (const auto d : {proto::kIn, proto::kOut}) {
           std::uint32_t handle = 0;
           client_.Open(d, c, p, proto::kControl, handle);
-          client_.Message(handle, d == proto::kIn ? proto::DM_IN_METER_START : proto::DM_OUT_METER_START, 0, nullptr,
-                          nullptr, nullptr);
-          meters_.emplace_back(handle, d == proto::kIn ? proto::DM_IN_METER_READ : proto::DM_OUT_METER_READ);
+          client_.Message(handle, d == proto::kIn ? DM_IN_METER_START : DM_OUT_METER_START, 0, nullptr, nullptr,
+                          nullptr);
+          meters_.emplace_back(handle, d == proto::kIn ? DM_IN_METER_READ : DM_OUT_METER_READ);
         }
       }
     }

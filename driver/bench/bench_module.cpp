@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drivers/tarndrv.h"
 #include "platform/shell/shell.h"
 #include "platform/winmm/wave.h"
 #include "platform/wow32/wow32.h"
@@ -14,9 +15,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr UINT DM_IN_METER_START = 0x4038;
-constexpr UINT DM_IN_METER_READ = 0x403A;
 
 double Percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,9 @@
 
 #include "driver/protocol/framing.h"
 #include "driver/protocol/paths.h"
+#include "platform/kit/unique_fd.h"
+#include "platform/kit/unix_address.h"
+#include "platform/kit/whole_io.h"
 
 namespace tarn::cardclient {
 namespace {
@@ -21,38 +23,27 @@ namespace {
 // A connected socket, or -1 with errno set: ENOENT or ECONNREFUSED when no service listens,
 // EAGAIN when one listens but has not taken connections for the whole wait. Sends wait as long.
 int TryConnect(const std::string& path, std::chrono::milliseconds wait) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
+  const auto address = kit::UnixAddress::For(path);
+  if (!address) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  kit::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return -1;
   const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
   const timeval timeout{static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
+  setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+  return address->ConnectTo(fd.get()) ? fd.release() : -1;
 }
 
 // kOk, kNoAnswer when the send timed out, kConnectionLost when the connection broke.
-std::int32_t WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return kNoAnswer;
-    if (n <= 0) return kConnectionLost;
-    done += static_cast<std::size_t>(n);
+std::int32_t Send(int fd, const std::vector<std::uint8_t>& bytes) {
+  switch (kit::WriteAll(fd, bytes.data(), bytes.size())) {
+    case kit::WriteResult::kDone: return proto::kOk;
+    case kit::WriteResult::kWouldBlock: return kNoAnswer;
+    case kit::WriteResult::kFailed: break;
   }
-  return proto::kOk;
+  return kConnectionLost;
 }
 
 }  // namespace
@@ -200,7 +191,7 @@ std::int32_t CardClient::Call(proto::Op op, const void* request, std::size_t siz
   std::int32_t sent;
   {
     std::lock_guard lock(writeMutex_);
-    sent = WriteAll(fd_, proto::EncodeFrame(op, seq, request, size));
+    sent = Send(fd_, proto::EncodeFrame(op, seq, request, size));
   }
   std::unique_lock lock(mutex_);
   const bool answered = sent == proto::kOk && cv_.wait_until(lock, deadline, [&] { return pending.done; });

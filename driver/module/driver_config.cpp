@@ -19,21 +19,9 @@ namespace proto = tarn::proto;
 
 namespace {
 
-constexpr std::int32_t kDriverNotLoaded = -17;
-
-struct Word {
-  const char* text;
-  std::uint32_t code;
-};
-constexpr Word kWords[] = {{"getstates", proto::kCfgGetStates},
-                           {"reconfigurable", proto::kCfgReconfigurable},
-                           {"getconfig", proto::kCfgGetConfig},
-                           {"setconfig", proto::kCfgSetConfig},
-                           {"setconfig_onthefly", proto::kCfgSetConfigOnTheFly}};
-
 std::uint32_t CodeOf(const std::string& word) {
-  for (const auto& w : kWords) {
-    if (word == w.text) return w.code;
+  for (const auto& w : kDriverConfigWords) {
+    if (word == w.word) return static_cast<std::uint32_t>(w.code);
   }
   return 0;
 }
@@ -76,7 +64,7 @@ bool Answer(std::uint32_t code, BYTE* data, std::uint32_t size) {
     if (service == nullptr && why == tarn::cardclient::kNoAnswerText && left > left.zero()) continue;
     if (service == nullptr) {
       std::fprintf(stderr, "Tarndrv: the card service cannot be started: %s\n", why.c_str());
-      if (code == proto::kCfgGetStates) std::memcpy(data, &kDriverNotLoaded, sizeof kDriverNotLoaded);
+      if (code == CFG_GETSTATES) std::memcpy(data, &kDriverNotLoaded, sizeof kDriverNotLoaded);
       return true;
     }
     const auto status = service->Config(code, block.data(), size, std::max(left, tarn::cardclient::kProbeWait));

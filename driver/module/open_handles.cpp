@@ -18,8 +18,8 @@ struct DirectionMessages {
   std::uint32_t meterStart, meterStop, notifyAdd, notifyRemove;
 };
 constexpr DirectionMessages kMessages[2] = {
-    {proto::DM_IN_METER_START, proto::DM_IN_METER_STOP, proto::DM_IN_NOTIFY_ADD, proto::DM_IN_NOTIFY_REMOVE},
-    {proto::DM_OUT_METER_START, proto::DM_OUT_METER_STOP, proto::DM_OUT_NOTIFY_ADD, proto::DM_OUT_NOTIFY_REMOVE},
+    {DM_IN_METER_START, DM_IN_METER_STOP, DM_IN_NOTIFY_ADD, DM_IN_NOTIFY_REMOVE},
+    {DM_OUT_METER_START, DM_OUT_METER_STOP, DM_OUT_NOTIFY_ADD, DM_OUT_NOTIFY_REMOVE},
 };
 
 void Reopen(tarn::cardclient::CardClient& service, ServiceHandle& h) {

@@ -32,10 +32,11 @@ struct Instance {
   std::unique_ptr<tarndrv::PlayedBuffers> played;  // output streams opened for audio
 };
 
-// A status of the service or of the client as the wave API's result.
-DWORD WaveResult(std::int32_t status) {
+// A status of the service or of the client as the wave API's result: the service's wave API codes
+// as they are, any other failure (its own codes, a lost or silent service) as otherwise.
+DWORD WaveResult(std::int32_t status, DWORD otherwise = MMSYSERR_ERROR) {
   if (status == proto::kOk) return MMSYSERR_NOERROR;
-  return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_ERROR;
+  return status > 0 && status < proto::kBadRequest ? static_cast<DWORD>(status) : otherwise;
 }
 
 bool Hardware(proto::HardwareReply& hw) {
@@ -175,29 +176,28 @@ DWORD Reset(Instance* inst) {
   auto* service = tarndrv::Service();
   const auto status = service ? service->ResetPlay(inst->service.id) : tarndrv::kNoService;
   inst->played->Reset();
-  if (status == proto::kOk) return MMSYSERR_NOERROR;
-  return status > 0 && status < 1000 ? static_cast<DWORD>(status) : MMSYSERR_NODRIVER;
+  return WaveResult(status, MMSYSERR_NODRIVER);
 }
 
 // Bytes the driver writes into the caller's block for a message; 0 when it takes no block.
 DWORD ReplyBlockSize(UINT msg) {
   switch (msg) {
-    case proto::DM_OUT_METER_READ:
-    case proto::DM_IN_METER_READ: return 8;
-    case proto::WODM_GETVOLUME:
-    case proto::DM_OUT_GET_MUTE:
-    case proto::DM_OUT_GET_ROUTE:
-    case proto::DM_OUT_GET_DEVNODE:
-    case proto::DM_IN_GET_GAIN:
-    case proto::DM_IN_GET_MUTE: return 4;
+    case DM_OUT_METER_READ:
+    case DM_IN_METER_READ: return 8;
+    case WODM_GETVOLUME:
+    case DM_OUT_GET_MUTE:
+    case DM_OUT_GET_ROUTE:
+    case DM_OUT_GET_DEVNODE:
+    case DM_IN_GET_GAIN:
+    case DM_IN_GET_MUTE: return 4;
     default: return 0;
   }
 }
 
-bool IsNotifyAdd(UINT msg) { return msg == proto::DM_OUT_NOTIFY_ADD || msg == proto::DM_IN_NOTIFY_ADD; }
-bool IsMeterRead(UINT msg) { return msg == proto::DM_OUT_METER_READ || msg == proto::DM_IN_METER_READ; }
-bool IsMeterStart(UINT msg) { return msg == proto::DM_OUT_METER_START || msg == proto::DM_IN_METER_START; }
-bool IsMeterStop(UINT msg) { return msg == proto::DM_OUT_METER_STOP || msg == proto::DM_IN_METER_STOP; }
+bool IsNotifyAdd(UINT msg) { return msg == DM_OUT_NOTIFY_ADD || msg == DM_IN_NOTIFY_ADD; }
+bool IsMeterRead(UINT msg) { return msg == DM_OUT_METER_READ || msg == DM_IN_METER_READ; }
+bool IsMeterStart(UINT msg) { return msg == DM_OUT_METER_START || msg == DM_IN_METER_START; }
+bool IsMeterStop(UINT msg) { return msg == DM_OUT_METER_STOP || msg == DM_IN_METER_STOP; }
 
 std::int32_t Forward(tarn::cardclient::CardClient& service, Instance* inst, UINT msg, DWORD address,
                      void* block, std::uint8_t (&reply)[8], std::uint32_t& got) {

@@ -6,9 +6,15 @@
 // Op::Notify frames at any time. Every payload is one of the fixed-layout little-endian records
 // below, exactly of its size; a request of the wrong size gets Status::kBadRequest. A header with a
 // wrong magic or a size above kMaxPayload closes the connection.
+//
+// What a driver message carries (codes, records, the configuration requests) is the driver's
+// interface for applications, in platform/drivers/tarndrv.h; this header adds only the service's
+// own framing and requests around it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/drivers/tarndrv.h"
 
 namespace tarn::proto {
 
@@ -21,11 +27,11 @@ inline constexpr const char* kSocketName = "cardservice.sock";
 inline constexpr const char* kLockName = "cardservice.lock";
 inline constexpr const char* kServiceFile = "Tarndrv.VXD";
 
-inline constexpr int kMaxCards = 4;
-inline constexpr int kPairsPerCard = 4;
-inline constexpr std::uint32_t kConfigRecordSize = 220;
-inline constexpr std::uint32_t kConfigBlockSize = kMaxCards * kConfigRecordSize;  // 880
-inline constexpr std::uint32_t kNotifyRecordSize = 14;
+using ::kMaxCards;
+using ::kPairsPerCard;
+inline constexpr std::uint32_t kConfigRecordSize = sizeof(ConfigRecord);
+inline constexpr std::uint32_t kConfigBlockSize = sizeof(ConfigBlock);
+inline constexpr std::uint32_t kNotifyRecordSize = sizeof(NotifyRecord);
 
 enum class Op : std::uint16_t {
   Hello = 1,    // HelloRequest -> HelloReply
@@ -122,29 +128,20 @@ struct HardwareReply {
 static_assert(sizeof(HardwareReply) == 52);
 static_assert(offsetof(HardwareReply, devnodes) == 32);
 
-// The configuration channel's command codes and block sizes.
-inline constexpr std::uint32_t kCfgGetStates = 0x4001;         // StateArray, 20 bytes
-inline constexpr std::uint32_t kCfgReconfigurable = 0x4002;    // 4 bytes
-inline constexpr std::uint32_t kCfgGetConfig = 0x4003;         // ConfigBlock, 880 bytes
-inline constexpr std::uint32_t kCfgSetConfig = 0x4004;         // ConfigBlock, 880 bytes
-inline constexpr std::uint32_t kCfgSetConfigOnTheFly = 0x4005; // OnTheFlyRecord, 144 bytes
-inline constexpr std::uint32_t kStateArraySize = 20;
-inline constexpr std::uint32_t kOnTheFlySize = 144;
-
-// The block size of a configuration code; 0 for a code that does not exist.
+// The block size of a configuration request; 0 for a code that does not exist.
 constexpr std::uint32_t ConfigBlockSize(std::uint32_t code) {
   switch (code) {
-    case kCfgGetStates: return kStateArraySize;
-    case kCfgReconfigurable: return 4;
-    case kCfgGetConfig:
-    case kCfgSetConfig: return kConfigBlockSize;
-    case kCfgSetConfigOnTheFly: return kOnTheFlySize;
+    case CFG_GETSTATES: return sizeof(StateArray);
+    case CFG_RECONFIGURABLE: return 4;
+    case CFG_GETCONFIG:
+    case CFG_SETCONFIG: return kConfigBlockSize;
+    case CFG_SETCONFIG_ONTHEFLY: return sizeof(OnTheFlyRecord);
     default: return 0;
   }
 }
 
 struct ConfigRequest {
-  std::uint32_t code;   // kCfg*
+  std::uint32_t code;   // CFG_*
   std::uint32_t size;   // must equal ConfigBlockSize(code)
   std::uint8_t data[kConfigBlockSize];  // the request block; bytes beyond size are ignored
 };
@@ -228,55 +225,13 @@ struct PlayReply {
 };
 static_assert(sizeof(PlayReply) == 8);
 
-// Driver-private messages (waveOutMessage / waveInMessage codes).
-inline constexpr std::uint32_t WODM_GETVOLUME = 0x0010;
-inline constexpr std::uint32_t WODM_SETVOLUME = 0x0011;
-inline constexpr std::uint32_t DM_OUT_GET_MUTE = 0x4001;
-inline constexpr std::uint32_t DM_OUT_SET_MUTE = 0x4002;
-inline constexpr std::uint32_t DM_OUT_METER_START = 0x4007;
-inline constexpr std::uint32_t DM_OUT_METER_STOP = 0x4008;
-inline constexpr std::uint32_t DM_OUT_METER_READ = 0x4009;
-inline constexpr std::uint32_t DM_OUT_GET_ROUTE = 0x400A;
-inline constexpr std::uint32_t DM_OUT_SET_ROUTE = 0x400B;
-inline constexpr std::uint32_t DM_OUT_NOTIFY_ADD = 0x400F;
-inline constexpr std::uint32_t DM_OUT_NOTIFY_REMOVE = 0x4010;
-inline constexpr std::uint32_t DM_OUT_GET_DEVNODE = 0x4011;
-inline constexpr std::uint32_t DM_IN_GET_GAIN = 0x4032;
-inline constexpr std::uint32_t DM_IN_SET_GAIN = 0x4033;
-inline constexpr std::uint32_t DM_IN_METER_START = 0x4038;
-inline constexpr std::uint32_t DM_IN_METER_STOP = 0x4039;
-inline constexpr std::uint32_t DM_IN_METER_READ = 0x403A;
-inline constexpr std::uint32_t DM_IN_GET_MUTE = 0x4042;
-inline constexpr std::uint32_t DM_IN_SET_MUTE = 0x4043;
-inline constexpr std::uint32_t DM_IN_NOTIFY_ADD = 0x4044;
-inline constexpr std::uint32_t DM_IN_NOTIFY_REMOVE = 0x4045;
 // Standard driver messages that fault injection can name (opening and closing a device).
 inline constexpr std::uint32_t DRV_MSG_OPEN = 5;   // WODM_OPEN / WIDM_OPEN
 inline constexpr std::uint32_t DRV_MSG_CLOSE = 6;  // WODM_CLOSE / WIDM_CLOSE
 
-// NotifyRecord kinds (EventMask) and the messages the service delivers for them.
-inline constexpr std::uint16_t NOTIFY_INPUT_STATE = 0x00DC;
-inline constexpr std::uint16_t NOTIFY_OUT_LEVEL = 0x0100;
-inline constexpr std::uint16_t NOTIFY_OUT_MUTE = 0x0200;
-inline constexpr std::uint16_t NOTIFY_ROUTE = 0x0400;
-// Input state bits in the wParam of an input-state notification.
-inline constexpr std::uint32_t kStateRecording = 0x0004;
-inline constexpr std::uint32_t kStatePunchIn = 0x0040;
-
-// The 14-byte NotifyRecord as the application fills it.
-struct NotifyRecord {
-  std::uint16_t EventMask;
-  std::uint16_t Window16;
-  std::uint16_t MessageId;
-  std::uint16_t PostParamLo;  // PostParam is not 4-byte aligned in the record
-  std::uint16_t PostParamHi;
-  std::uint16_t reserved[2];
-};
-static_assert(sizeof(NotifyRecord) == kNotifyRecordSize);
-
 struct MessageRequest {
   std::uint32_t handle;
-  std::uint32_t message;  // one of the codes above
+  std::uint32_t message;  // a driver message (DM_*, WODM_GETVOLUME, WODM_SETVOLUME)
   std::uint32_t param1;   // value for sets; the record's 16:16 address for NOTIFY_ADD/REMOVE
   std::uint32_t param2;
   std::uint8_t record[kNotifyRecordSize];  // the NotifyRecord's bytes for NOTIFY_ADD
@@ -295,7 +250,7 @@ static_assert(sizeof(MessageReply) == 16);
 struct NotifyFrame {
   std::uint16_t window16;
   std::uint16_t message;
-  std::uint32_t wParam;   // input state bits for NOTIFY_INPUT_STATE, else 0
+  std::uint32_t wParam;   // kInput* bits for NOTIFY_INPUT_STATE, else 0
   std::uint32_t lParam;   // the record's PostParam
   std::uint32_t address;  // the 16:16 address the record was registered with
   std::uint16_t eventMask;

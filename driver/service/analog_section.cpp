@@ -35,7 +35,7 @@ float OutputGain(std::uint16_t word, std::uint16_t mute) {
 }
 
 std::uint32_t PairState::stateBits() const {
-  return (recording() ? proto::kStateRecording : 0) | (punch ? proto::kStatePunchIn : 0);
+  return (recording() ? kInputRecording : 0) | (punch ? kInputPunchIn : 0);
 }
 
 AnalogSection::AnalogSection(const HardwareConfig& hw, std::ostream& errors) {

@@ -46,33 +46,33 @@ struct ValueMessage {
   bool set;
 };
 constexpr ValueMessage kValueMessages[] = {
-    {proto::WODM_GETVOLUME, proto::kOut, proto::kOutLevel, false},
-    {proto::WODM_SETVOLUME, proto::kOut, proto::kOutLevel, true},
-    {proto::DM_OUT_GET_MUTE, proto::kOut, proto::kOutMute, false},
-    {proto::DM_OUT_SET_MUTE, proto::kOut, proto::kOutMute, true},
-    {proto::DM_OUT_GET_ROUTE, proto::kOut, proto::kRoute, false},
-    {proto::DM_OUT_SET_ROUTE, proto::kOut, proto::kRoute, true},
-    {proto::DM_IN_GET_GAIN, proto::kIn, proto::kInGain, false},
-    {proto::DM_IN_SET_GAIN, proto::kIn, proto::kInGain, true},
-    {proto::DM_IN_GET_MUTE, proto::kIn, proto::kInMute, false},
-    {proto::DM_IN_SET_MUTE, proto::kIn, proto::kInMute, true},
+    {WODM_GETVOLUME, proto::kOut, proto::kOutLevel, false},
+    {WODM_SETVOLUME, proto::kOut, proto::kOutLevel, true},
+    {DM_OUT_GET_MUTE, proto::kOut, proto::kOutMute, false},
+    {DM_OUT_SET_MUTE, proto::kOut, proto::kOutMute, true},
+    {DM_OUT_GET_ROUTE, proto::kOut, proto::kRoute, false},
+    {DM_OUT_SET_ROUTE, proto::kOut, proto::kRoute, true},
+    {DM_IN_GET_GAIN, proto::kIn, proto::kInGain, false},
+    {DM_IN_SET_GAIN, proto::kIn, proto::kInGain, true},
+    {DM_IN_GET_MUTE, proto::kIn, proto::kInMute, false},
+    {DM_IN_SET_MUTE, proto::kIn, proto::kInMute, true},
 };
 
 struct MeterMessage {
   std::uint32_t start, stop, read, notifyAdd, notifyRemove;
 };
 constexpr MeterMessage kMeterMessages[2] = {
-    {proto::DM_IN_METER_START, proto::DM_IN_METER_STOP, proto::DM_IN_METER_READ,
-     proto::DM_IN_NOTIFY_ADD, proto::DM_IN_NOTIFY_REMOVE},
-    {proto::DM_OUT_METER_START, proto::DM_OUT_METER_STOP, proto::DM_OUT_METER_READ,
-     proto::DM_OUT_NOTIFY_ADD, proto::DM_OUT_NOTIFY_REMOVE},
+    {DM_IN_METER_START, DM_IN_METER_STOP, DM_IN_METER_READ,
+     DM_IN_NOTIFY_ADD, DM_IN_NOTIFY_REMOVE},
+    {DM_OUT_METER_START, DM_OUT_METER_STOP, DM_OUT_METER_READ,
+     DM_OUT_NOTIFY_ADD, DM_OUT_NOTIFY_REMOVE},
 };
 
 std::uint16_t NotifyKindOf(proto::ValueKind kind) {
   switch (kind) {
-    case proto::kOutLevel: return proto::NOTIFY_OUT_LEVEL;
-    case proto::kOutMute: return proto::NOTIFY_OUT_MUTE;
-    case proto::kRoute: return proto::NOTIFY_ROUTE;
+    case proto::kOutLevel: return NOTIFY_OUT_LEVEL;
+    case proto::kOutMute: return NOTIFY_OUT_MUTE;
+    case proto::kRoute: return NOTIFY_ROUTE;
     default: return 0;
   }
 }
@@ -228,22 +228,22 @@ CardService::Reply CardService::OnConfig(const proto::ConfigRequest& request) {
   proto::ConfigReply reply{proto::kOk, request.size, {}};
   std::memcpy(reply.data, request.data, request.size);
   switch (request.code) {
-    case proto::kCfgGetStates:
+    case CFG_GETSTATES:
       WriteInt32(reply.data, driverState_);
-      for (int c = 0; c < proto::kMaxCards; ++c) WriteInt32(reply.data + 4 + 4 * c, cardStates_[c]);
+      for (int c = 0; c < proto::kMaxCards; ++c) WriteInt32(reply.data + offsetof(StateArray, CardStates) + 4 * c, cardStates_[c]);
       break;
-    case proto::kCfgReconfigurable:
+    case CFG_RECONFIGURABLE:
       WriteInt32(reply.data, AudioOpen() ? 0 : 1);
       break;
-    case proto::kCfgGetConfig:
+    case CFG_GETCONFIG:
       std::memcpy(reply.data, config_.data(), config_.size());
       break;
-    case proto::kCfgSetConfig:
+    case CFG_SETCONFIG:
       std::memcpy(config_.data(), request.data, config_.size());
       removalPrepared_ = ReadInt32(config_.data() + kQueryRemoveOffset) != 0;
       if (!SaveConfigBlock(config_)) errors_ << "cannot store the configuration in system.ini\n";
       break;
-    case proto::kCfgSetConfigOnTheFly:
+    case CFG_SETCONFIG_ONTHEFLY:
       onTheFly_[0] = ReadInt32(request.data + kOnTheFlyKerningOffset);
       onTheFly_[1] = ReadInt32(request.data + kOnTheFlyPreloadOffset);
       break;
@@ -413,9 +413,9 @@ CardService::Reply CardService::OnMessage(ClientId client, const proto::MessageR
     return MessageData(peaks.data(), sizeof peaks);
   }
   if (r.message == m.notifyAdd) {
-    proto::NotifyRecord record;
+    NotifyRecord record;
     std::memcpy(&record, r.record, sizeof record);
-    const bool inputKind = record.EventMask == proto::NOTIFY_INPUT_STATE;
+    const bool inputKind = record.EventMask == NOTIFY_INPUT_STATE;
     if (!NotificationTable::KnownKind(record.EventMask) || inputKind != (h.direction == proto::kIn)) {
       return MessageStatus(proto::kMmInvalParam);
     }
@@ -425,7 +425,7 @@ CardService::Reply CardService::OnMessage(ClientId client, const proto::MessageR
   if (r.message == m.notifyRemove) {
     return MessageStatus(notifications_.Remove(client, r.param1) ? proto::kOk : proto::kMmInvalParam);
   }
-  if (r.message == proto::DM_OUT_GET_DEVNODE && h.direction == proto::kOut) {
+  if (r.message == DM_OUT_GET_DEVNODE && h.direction == proto::kOut) {
     return MessageData(&hw_.devnodes[h.card], sizeof(std::uint32_t));
   }
   return MessageStatus(proto::kMmNotSupported);
@@ -511,7 +511,7 @@ void CardService::ChangeInputState(int card, int pair,
   CatchUpMeters(card);
   change(s);
   if (s.stateBits() != before) {
-    notifications_.Fire(proto::NOTIFY_INPUT_STATE, card, pair, s.stateBits(), sink_);
+    notifications_.Fire(NOTIFY_INPUT_STATE, card, pair, s.stateBits(), sink_);
   }
 }
 
@@ -550,7 +550,7 @@ CardService::Reply CardService::OnRecordOrPunch(const proto::FlagRequest& r, boo
 
 CardService::Reply CardService::OnPostState(const proto::PostStateRequest& r) {
   if (!PairValid(r.card, r.pair)) return Status(proto::kNoSuchCard);
-  notifications_.Fire(proto::NOTIFY_INPUT_STATE, r.card, r.pair, r.wParam, sink_);
+  notifications_.Fire(NOTIFY_INPUT_STATE, r.card, r.pair, r.wParam, sink_);
   return Status(proto::kOk);
 }
 

@@ -117,7 +117,7 @@ class CardService {
   std::uint32_t presentMask_;
   AnalogSection analog_;
   LiveCards live_;
-  ConfigBlock config_;
+  ConfigBytes config_;
   std::int32_t onTheFly_[2];  // GigaSampler granularity and latency in effect
   bool removalPrepared_ = false;
   FaultTable faults_;

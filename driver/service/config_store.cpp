@@ -79,20 +79,20 @@ std::int32_t ReadInt32(const std::uint8_t* p) {
 
 void WriteInt32(std::uint8_t* p, std::int32_t v) { std::memcpy(p, &v, sizeof v); }
 
-ConfigBlock DefaultConfigBlock() {
-  ConfigBlock block{};
+ConfigBytes DefaultConfigBlock() {
+  ConfigBytes block{};
   for (int c = 0; c < proto::kMaxCards; ++c) {
     std::uint8_t* r = block.data() + c * proto::kConfigRecordSize;
-    WriteInt32(r + 28, -1);  // RateMessages on
-    WriteInt32(r + 96, -1);  // RestrictedDevIndex: none
+    WriteInt32(r + offsetof(ConfigRecord, RateMessages), -1);        // on
+    WriteInt32(r + offsetof(ConfigRecord, RestrictedDevIndex), -1);  // none
     WriteInt32(r + kKerningOffset, 1);
     WriteInt32(r + kPreloadOffset, 10);
   }
   return block;
 }
 
-ConfigBlock LoadConfigBlock(std::ostream& errors) {
-  ConfigBlock block = DefaultConfigBlock();
+ConfigBytes LoadConfigBlock(std::ostream& errors) {
+  ConfigBytes block = DefaultConfigBlock();
   const auto sections = ConfigSections();
   for (int c = 0; c < proto::kMaxCards; ++c) {
     const std::string key = RecordKey(c);
@@ -113,7 +113,7 @@ ConfigBlock LoadConfigBlock(std::ostream& errors) {
   return block;
 }
 
-bool SaveConfigBlock(const ConfigBlock& block) {
+bool SaveConfigBlock(const ConfigBytes& block) {
   for (int c = 0; c < proto::kMaxCards; ++c) {
     const std::string text = EncodeHex(block.data() + c * proto::kConfigRecordSize);
     if (!WritePrivateProfileStringA(kConfigSection, RecordKey(c).c_str(), text.c_str(),

@@ -5,6 +5,7 @@
 // installation may split them. Other sections and keys are left as they are.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 
@@ -12,27 +13,27 @@
 
 namespace tarn::service {
 
-using ConfigBlock = std::array<std::uint8_t, proto::kConfigBlockSize>;
+using ConfigBytes = std::array<std::uint8_t, proto::kConfigBlockSize>;
 
 inline constexpr const char* kSystemIni = "system.ini";
 inline constexpr const char* kConfigSection = "Tarndrv";
 
 // Field offsets inside a record that the service itself looks at.
-inline constexpr std::size_t kQueryRemoveOffset = 0;
-inline constexpr std::size_t kKerningOffset = 112;
-inline constexpr std::size_t kPreloadOffset = 116;
+inline constexpr std::size_t kQueryRemoveOffset = offsetof(ConfigRecord, QueryRemove);
+inline constexpr std::size_t kKerningOffset = offsetof(ConfigRecord, Kerning);
+inline constexpr std::size_t kPreloadOffset = offsetof(ConfigRecord, Preload);
 // ... and inside the on-the-fly record.
-inline constexpr std::size_t kOnTheFlyKerningOffset = 40;
-inline constexpr std::size_t kOnTheFlyPreloadOffset = 44;
+inline constexpr std::size_t kOnTheFlyKerningOffset = offsetof(OnTheFlyRecord, Kerning);
+inline constexpr std::size_t kOnTheFlyPreloadOffset = offsetof(OnTheFlyRecord, Preload);
 
 // The records a card starts with before anything was stored.
-ConfigBlock DefaultConfigBlock();
+ConfigBytes DefaultConfigBlock();
 
 // Reads the stored records; a record that is missing or unreadable (reported on errors) keeps its
 // default.
-ConfigBlock LoadConfigBlock(std::ostream& errors);
+ConfigBytes LoadConfigBlock(std::ostream& errors);
 // Stores all four records; false when system.ini cannot be written (it is then unchanged).
-bool SaveConfigBlock(const ConfigBlock& block);
+bool SaveConfigBlock(const ConfigBytes& block);
 
 std::int32_t ReadInt32(const std::uint8_t* p);
 void WriteInt32(std::uint8_t* p, std::int32_t v);

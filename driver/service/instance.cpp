@@ -5,7 +5,6 @@
 #include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,50 +15,19 @@
 
 #include "driver/protocol/paths.h"
 #include "platform/files/machine.h"
+#include "platform/kit/file_lock.h"
+#include "platform/kit/unique_fd.h"
+#include "platform/kit/unix_address.h"
 
 namespace fs = std::filesystem;
 
 namespace tarn::service {
 namespace {
 
-class LockFile {
- public:
-  // Without create, a lock file that is gone stays gone (and nothing is held).
-  LockFile(const fs::path& path, bool create) {
-    fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-    if (fd_ >= 0) {
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~LockFile() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-  LockFile(const LockFile&) = delete;
-  LockFile& operator=(const LockFile&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
-bool SocketAddress(const fs::path& path, sockaddr_un& addr) {
-  addr = {};
-  addr.sun_family = AF_UNIX;
-  const std::string text = path.string();
-  if (text.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, text.c_str(), text.size() + 1);
-  return true;
-}
-
 // Asked without waiting: a service too busy to take connections (its queue full) still listens.
-bool SomeoneListens(const sockaddr_un& addr) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
-                  errno == EAGAIN;
-  close(fd);
-  return ok;
+bool SomeoneListens(const kit::UnixAddress& address) {
+  const kit::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  return fd && (address.ConnectTo(fd.get()) || errno == EAGAIN);
 }
 
 // A service that is ending (its socket gone with a cleaned runtime folder) lets go of the root
@@ -78,21 +46,20 @@ bool TakeRootLock(int fd) {
 }
 
 // The machine root itself is locked for as long as the service lives: the socket and its lock
-// live in a runtime folder that depends on XDG_RUNTIME_DIR, the root does not. -1 with *error
-// when the root cannot be locked, or another service holds it.
-int LockRoot(std::string* error) {
+// live in a runtime folder that depends on XDG_RUNTIME_DIR, the root does not. Nothing held, with
+// *error, when the root cannot be locked, or another service holds it.
+kit::UniqueFd LockRoot(std::string* error) {
   const fs::path root = machine::Root();
-  const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0 && TakeRootLock(fd)) return fd;
+  kit::UniqueFd fd(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd && TakeRootLock(fd.get())) return fd;
   const int why = errno;
-  if (fd >= 0) close(fd);
   *error = why == EWOULDBLOCK
                ? "another card service already serves the machine root " + root.string() +
                      ", out of reach of the runtime folder " + machine::RuntimeDir().string() +
                      " (started with another XDG_RUNTIME_DIR, or its folder was removed);"
                      " stop it before starting one here"
                : "cannot lock the machine root " + root.string() + ": " + std::strerror(why);
-  return -1;
+  return kit::UniqueFd();
 }
 
 // Unlinking a file changes its link count (IN_ATTRIB); renaming it or its folder moves it.
@@ -110,41 +77,36 @@ ClaimResult ServiceClaim::Take(std::unique_ptr<ServiceClaim>* claim, std::string
     *error = e.what();
     return ClaimResult::kFailed;
   }
-  sockaddr_un addr;
-  if (!SocketAddress(socketPath, addr)) {
+  const auto address = kit::UnixAddress::For(socketPath);
+  if (!address) {
     *error = "the socket path " + socketPath.string() + " is too long";
     return ClaimResult::kFailed;
   }
-  LockFile lock(lockPath, true);
+  const kit::FileLock lock(lockPath, kit::FileLock::Create::kYes);
   if (!lock.held()) {
     *error = "cannot open the lock file " + lockPath.string();
     return ClaimResult::kFailed;
   }
-  if (SomeoneListens(addr)) return ClaimResult::kAlreadyRunning;
-  const int rootLock = LockRoot(error);
-  if (rootLock < 0) return ClaimResult::kFailed;
+  if (SomeoneListens(*address)) return ClaimResult::kAlreadyRunning;
+  kit::UniqueFd rootLock = LockRoot(error);
+  if (!rootLock) return ClaimResult::kFailed;
   // Held open (not locked) for as long as the claim lives, so that its inode is not reused.
-  const int lockPin = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  kit::UniqueFd lockPin(open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat lockStat {};
-  if (lockPin < 0 || fstat(lockPin, &lockStat) != 0) {
+  if (!lockPin || fstat(lockPin.get(), &lockStat) != 0) {
     *error = "cannot open the lock file " + lockPath.string();
-    if (lockPin >= 0) close(lockPin);
-    close(rootLock);
     return ClaimResult::kFailed;
   }
-  unlink(addr.sun_path);  // left by a service that was killed
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  unlink(address->path());  // left by a service that was killed
+  kit::UniqueFd listening(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   struct stat socketStat {};
-  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(fd, 64) != 0 || lstat(addr.sun_path, &socketStat) != 0) {
+  if (!listening || !address->BindTo(listening.get()) || listen(listening.get(), 64) != 0 ||
+      lstat(address->path(), &socketStat) != 0) {
     *error = "cannot listen on " + socketPath.string() + ": " + std::strerror(errno);
-    if (fd >= 0) close(fd);
-    close(lockPin);
-    close(rootLock);
     return ClaimResult::kFailed;
   }
-  claim->reset(new ServiceClaim(fd, socketPath, {socketStat.st_dev, socketStat.st_ino}, lockPath,
-                                lockPin, {lockStat.st_dev, lockStat.st_ino}, rootLock));
+  claim->reset(new ServiceClaim(listening.release(), socketPath, {socketStat.st_dev, socketStat.st_ino}, lockPath,
+                                lockPin.release(), {lockStat.st_dev, lockStat.st_ino}, rootLock.release()));
   return ClaimResult::kListening;
 }
 
@@ -167,7 +129,7 @@ ServiceClaim::ServiceClaim(int listenFd, fs::path socketPath, Identity socket, f
 ServiceClaim::~ServiceClaim() {
   {
     // Never made anew: a cleaner may be removing the folder, and a successor makes its own.
-    LockFile lock(lockPath_, false);
+    const kit::FileLock lock(lockPath_, kit::FileLock::Create::kNo);
     close(listenFd_);
     if (Is(socketPath_, socket_)) unlink(socketPath_.c_str());
     // Let go of the root only now: a service starting here meanwhile finds no socket and must

@@ -5,12 +5,12 @@
 namespace tarn::service {
 
 bool NotificationTable::KnownKind(std::uint16_t kind) {
-  return kind == proto::NOTIFY_INPUT_STATE || kind == proto::NOTIFY_OUT_LEVEL ||
-         kind == proto::NOTIFY_OUT_MUTE || kind == proto::NOTIFY_ROUTE;
+  return kind == NOTIFY_INPUT_STATE || kind == NOTIFY_OUT_LEVEL ||
+         kind == NOTIFY_OUT_MUTE || kind == NOTIFY_ROUTE;
 }
 
 void NotificationTable::Add(ClientId client, std::uint32_t address, int card, int pair,
-                            const proto::NotifyRecord& record) {
+                            const NotifyRecord& record) {
   Remove(client, address);
   registrations_.push_back({client, address, card, pair, record});
 }
@@ -33,8 +33,8 @@ void NotificationTable::Fire(std::uint16_t kind, int card, int pair, std::uint32
     proto::NotifyFrame frame{};
     frame.window16 = r.record.Window16;
     frame.message = r.record.MessageId;
-    frame.wParam = kind == proto::NOTIFY_INPUT_STATE ? wParam : 0;
-    frame.lParam = r.record.PostParamLo | (std::uint32_t(r.record.PostParamHi) << 16);
+    frame.wParam = kind == NOTIFY_INPUT_STATE ? wParam : 0;
+    frame.lParam = r.record.PostParam;
     frame.address = r.address;
     frame.eventMask = kind;
     frame.card = static_cast<std::uint8_t>(card);

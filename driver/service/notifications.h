@@ -16,7 +16,7 @@ class NotificationTable {
 
   // Registers the record under its address for the client; the same address again replaces it.
   void Add(ClientId client, std::uint32_t address, int card, int pair,
-           const proto::NotifyRecord& record);
+           const NotifyRecord& record);
   // False when the client has no record at that address.
   bool Remove(ClientId client, std::uint32_t address);
   void RemoveClient(ClientId client);
@@ -32,7 +32,7 @@ class NotificationTable {
     std::uint32_t address;
     int card;
     int pair;
-    proto::NotifyRecord record;
+    NotifyRecord record;
   };
   std::vector<Registration> registrations_;
 };

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "platform/kit/unique_fd.h"
+#include "platform/kit/whole_io.h"
 
 namespace tarn::service {
 namespace {
@@ -25,43 +27,31 @@ std::optional<WavData> Fail(std::string* error, const std::string& why) {
   return std::nullopt;
 }
 
-// Reads up to size bytes; fewer when the file shrank meanwhile.
-bool ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  return true;
-}
-
 // The whole file, opened without waiting: a FIFO or a device given as a source would otherwise
 // hold the service (and every client) until someone writes to it.
 std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
                                                          std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  const kit::UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     Explain(error, "cannot open " + path.string() + ": " + std::strerror(errno));
     return std::nullopt;
   }
   std::optional<std::vector<std::uint8_t>> bytes;
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     Explain(error, path.string() + " is not a regular file");
   } else if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes) {
     Explain(error, path.string() + " is too large");
   } else {
     bytes.emplace(static_cast<std::size_t>(st.st_size));
-    if (!ReadAll(fd, *bytes)) {
+    // Fewer bytes when the file shrank meanwhile.
+    if (const auto got = kit::ReadAll(fd.get(), bytes->data(), bytes->size())) {
+      bytes->resize(*got);
+    } else {
       Explain(error, "cannot read " + path.string() + ": " + std::strerror(errno));
       bytes.reset();
     }
   }
-  close(fd);
   return bytes;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/machine.h"
+#include "platform/kit/reg_key.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 
@@ -57,31 +58,26 @@ struct Value {
 };
 
 bool WriteKey(HKEY root, const std::string& path, const std::vector<Value>& values) {
-  HKEY key = 0;
-  LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  kit::RegKey key;
+  LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.out(), nullptr);
   if (rc != ERROR_SUCCESS) return Fail("cannot create key " + path + ": " + registry::DescribeError(rc));
   for (const auto& v : values) {
-    rc = RegSetValueExA(key, v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.text.c_str()),
+    rc = RegSetValueExA(key.get(), v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.text.c_str()),
                         static_cast<DWORD>(v.text.size() + 1));
     if (rc != ERROR_SUCCESS) break;
   }
-  RegCloseKey(key);
   return rc == ERROR_SUCCESS || Fail("cannot write below " + path + ": " + registry::DescribeError(rc));
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
-  HKEY key = 0;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  kit::RegKey key;
+  return RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.out()) == ERROR_SUCCESS;
 }
 
 bool ValueExists(HKEY root, const std::string& path, const char* name) {
-  HKEY key = 0;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-  const bool found = RegQueryValueExA(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-  RegCloseKey(key);
-  return found;
+  kit::RegKey key;
+  return RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.out()) == ERROR_SUCCESS &&
+         RegQueryValueExA(key.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
 Item KeyItem(HKEY root, const char* rootName, const std::string& path, std::vector<Value> values) {

@@ -97,11 +97,11 @@ int Peaks(Session& session, const Args& args) {
   std::uint32_t handle = 0;
   Session::Check(client.Open(direction, card, pair, proto::kControl, handle), "open");
   std::uint32_t peaks[2] = {0, 0};
-  std::int32_t status = client.Message(handle, in ? proto::DM_IN_METER_START : proto::DM_OUT_METER_START,
+  std::int32_t status = client.Message(handle, in ? DM_IN_METER_START : DM_OUT_METER_START,
                                        0, nullptr, nullptr, nullptr);
   if (status == proto::kOk) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    status = client.Message(handle, in ? proto::DM_IN_METER_READ : proto::DM_OUT_METER_READ, 0,
+    status = client.Message(handle, in ? DM_IN_METER_READ : DM_OUT_METER_READ, 0,
                             nullptr, peaks, nullptr);
   }
   client.Close(handle);

@@ -185,14 +185,16 @@ struct Field {
   const char* name;
   std::size_t offset;
 };
+#define TARN_FIELD(name) {#name, offsetof(ConfigRecord, name)}
 constexpr Field kFields[] = {
-    {"QueryRemove", 0},        {"Master", 8},           {"RateMessages", 28},
-    {"SyncPlay", 36},          {"SyncRec", 40},         {"SyncGroup", 44},
-    {"SyncActive1", 48},       {"SyncActive2", 52},     {"WriteIsPlayCursor", 76},
-    {"Latency", 80},           {"RestrictedRate", 84},  {"RestrictedRes", 88},
-    {"RestrictedDev", 92},     {"RestrictedDevIndex", 96}, {"Kerning", 112},
-    {"Preload", 116},
+    TARN_FIELD(QueryRemove),       TARN_FIELD(Master),         TARN_FIELD(RateMessages),
+    TARN_FIELD(SyncPlay),          TARN_FIELD(SyncRec),        TARN_FIELD(SyncGroup),
+    TARN_FIELD(SyncActive1),       TARN_FIELD(SyncActive2),    TARN_FIELD(WriteIsPlayCursor),
+    TARN_FIELD(Latency),           TARN_FIELD(RestrictedRate), TARN_FIELD(RestrictedRes),
+    TARN_FIELD(RestrictedDev),     TARN_FIELD(RestrictedDevIndex), TARN_FIELD(Kerning),
+    TARN_FIELD(Preload),
 };
+#undef TARN_FIELD
 
 std::int32_t Field32(const std::uint8_t* record, std::size_t offset) {
   std::int32_t v;
@@ -237,7 +239,7 @@ int RunConfigShow(Session& session, const Args& args) {
     if (static_cast<std::uint32_t>(only) >= hw.numCards) Session::Check(proto::kNoSuchCard, "config show");
   }
   std::uint8_t block[proto::kConfigBlockSize] = {};
-  Session::Check(client.Config(proto::kCfgGetConfig, block, sizeof block), "getconfig");
+  Session::Check(client.Config(CFG_GETCONFIG, block, sizeof block), "getconfig");
   JsonWriter j;
   j.BeginArray();
   for (int c = 0; c < proto::kMaxCards; ++c) {

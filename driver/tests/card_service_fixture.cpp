@@ -81,10 +81,9 @@ std::int32_t Send(cardclient::CardClient& client, std::uint32_t handle, std::uin
 std::int32_t Register(cardclient::CardClient& client, std::uint32_t handle, proto::Direction direction,
                       std::uint32_t address, std::uint16_t kind, std::uint16_t window,
                       std::uint16_t message, std::uint32_t postParam) {
-  const proto::NotifyRecord record{kind, window, message, static_cast<std::uint16_t>(postParam),
-                                   static_cast<std::uint16_t>(postParam >> 16), {0, 0}};
+  const NotifyRecord record{kind, window, message, postParam, {}};
   return client.Message(handle,
-                        direction == proto::kIn ? proto::DM_IN_NOTIFY_ADD : proto::DM_OUT_NOTIFY_ADD,
+                        direction == proto::kIn ? DM_IN_NOTIFY_ADD : DM_OUT_NOTIFY_ADD,
                         address, &record, nullptr, nullptr);
 }
 

@@ -20,13 +20,13 @@ using Block = std::array<std::uint8_t, proto::kConfigBlockSize>;
 std::array<std::int32_t, 5> GetStates(cardclient::CardClient& client) {
   std::array<std::int32_t, 5> states{};
   states.fill(0x55555555);
-  EXPECT_EQ(client.Config(proto::kCfgGetStates, states.data(), proto::kStateArraySize), proto::kOk);
+  EXPECT_EQ(client.Config(CFG_GETSTATES, states.data(), sizeof(StateArray)), proto::kOk);
   return states;
 }
 
 std::int32_t Reconfigurable(cardclient::CardClient& client) {
   std::int32_t answer = 0;
-  EXPECT_EQ(client.Config(proto::kCfgReconfigurable, &answer, sizeof answer), proto::kOk);
+  EXPECT_EQ(client.Config(CFG_RECONFIGURABLE, &answer, sizeof answer), proto::kOk);
   return answer;
 }
 
@@ -67,20 +67,20 @@ TEST_F(ConfigTest, RecordsComeBackByteForByteAndSurviveARestart) {
   {
     auto client = Connect();
     Block block = sent;
-    ASSERT_EQ(client->Config(proto::kCfgSetConfig, block.data(), block.size()), proto::kOk);
+    ASSERT_EQ(client->Config(CFG_SETCONFIG, block.data(), block.size()), proto::kOk);
     EXPECT_EQ(block, sent);  // the reply of setconfig is the configuration taken over
-    std::uint8_t onTheFly[proto::kOnTheFlySize] = {};
+    std::uint8_t onTheFly[sizeof(OnTheFlyRecord)] = {};
     onTheFly[40] = 3;
     onTheFly[44] = 50;
-    ASSERT_EQ(client->Config(proto::kCfgSetConfigOnTheFly, onTheFly, sizeof onTheFly), proto::kOk);
+    ASSERT_EQ(client->Config(CFG_SETCONFIG_ONTHEFLY, onTheFly, sizeof onTheFly), proto::kOk);
     block.fill(0);
-    ASSERT_EQ(client->Config(proto::kCfgGetConfig, block.data(), block.size()), proto::kOk);
+    ASSERT_EQ(client->Config(CFG_GETCONFIG, block.data(), block.size()), proto::kOk);
     EXPECT_EQ(block, sent);
   }
   StopService();
   auto client = Connect();
   Block block{};
-  ASSERT_EQ(client->Config(proto::kCfgGetConfig, block.data(), block.size()), proto::kOk);
+  ASSERT_EQ(client->Config(CFG_GETCONFIG, block.data(), block.size()), proto::kOk);
   EXPECT_EQ(block, sent);
   char keep[8];
   GetPrivateProfileStringA("Other", "Keep", "", keep, sizeof keep, "system.ini");
@@ -98,12 +98,12 @@ TEST_F(ConfigTest, RecordsSurviveARestartAmongThousandsOfForeignSections) {
   {
     auto client = Connect();
     Block block = sent;
-    ASSERT_EQ(client->Config(proto::kCfgSetConfig, block.data(), block.size()), proto::kOk);
+    ASSERT_EQ(client->Config(CFG_SETCONFIG, block.data(), block.size()), proto::kOk);
   }
   StopService();
   auto client = Connect();
   Block block{};
-  ASSERT_EQ(client->Config(proto::kCfgGetConfig, block.data(), block.size()), proto::kOk);
+  ASSERT_EQ(client->Config(CFG_GETCONFIG, block.data(), block.size()), proto::kOk);
   EXPECT_EQ(block, sent);
 }
 
@@ -120,7 +120,7 @@ TEST_F(ConfigTest, RecordsAreReadFromAnySectionOfTheFamilyAndBadOnesFallBack) {
   WritePrivateProfileStringA("TarndrvX", "Card1", hex.c_str(), "system.ini");  // not ours
   auto client = Connect();
   Block block{};
-  ASSERT_EQ(client->Config(proto::kCfgGetConfig, block.data(), block.size()), proto::kOk);
+  ASSERT_EQ(client->Config(CFG_GETCONFIG, block.data(), block.size()), proto::kOk);
   EXPECT_TRUE(std::equal(block.begin() + 220, block.begin() + 440, pattern.begin() + 220));
   // Card 1 and card 3 kept their defaults: Kerning 1, Preload 10.
   EXPECT_EQ(block[112], 1);
@@ -131,7 +131,7 @@ TEST_F(ConfigTest, RecordsAreReadFromAnySectionOfTheFamilyAndBadOnesFallBack) {
 TEST_F(ConfigTest, WrongSizesAndUnknownCodesAreRefused) {
   auto client = Connect();
   std::uint8_t block[proto::kConfigBlockSize] = {9};
-  EXPECT_EQ(client->Config(proto::kCfgGetConfig, block, 20), proto::kBadRequest);
+  EXPECT_EQ(client->Config(CFG_GETCONFIG, block, 20), proto::kBadRequest);
   EXPECT_EQ(client->Config(0x4006, block, 4), proto::kBadRequest);
   EXPECT_EQ(block[0], 9);
 }
@@ -146,7 +146,7 @@ TEST_F(ConfigTest, ARemovalThatIsGrantedTakesTheCardAway) {
   EXPECT_EQ(hw.presentMask, 1u);
   std::uint32_t handle = 0;
   EXPECT_EQ(client->Open(proto::kIn, 1, 0, proto::kControl, handle), proto::kMmBadDeviceId);
-  EXPECT_EQ(Send(*client, out, proto::WODM_GETVOLUME), proto::kMmNoDriver);
+  EXPECT_EQ(Send(*client, out, WODM_GETVOLUME), proto::kMmNoDriver);
   EXPECT_EQ(client->Close(out), proto::kOk);
   EXPECT_EQ(client->Open(proto::kIn, 0, 0, proto::kControl, handle), proto::kOk);
   auto again = testsupport::RunProgram("tarnctl", {"remove", "2"});

@@ -3,7 +3,6 @@
 
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "driver/protocol/paths.h"
 #include "driver/tests/card_service_fixture.h"
 #include "platform/files/machine.h"
+#include "platform/kit/unix_address.h"
 #include "platform/user/session.h"
 #include "testsupport/child.h"
 #include "testsupport/wait.h"
@@ -204,15 +204,15 @@ TEST_F(LifecycleTest, AHungServiceWithoutItsRuntimeFolderHoldsTheRootUntilItEnds
 class SilentListener {
  public:
   explicit SilentListener(int backlog) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strcpy(addr.sun_path, proto::ServiceSocketPath().c_str());
+    const auto address = kit::UnixAddress::For(proto::ServiceSocketPath());
+    EXPECT_TRUE(address);
+    if (!address) return;
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    EXPECT_TRUE(address->BindTo(fd_));
     EXPECT_EQ(listen(fd_, backlog), 0);
     if (backlog == 0) {  // one connection fills the queue: the next connect waits
       queued_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      EXPECT_EQ(connect(queued_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+      EXPECT_TRUE(address->ConnectTo(queued_));
     }
   }
   ~SilentListener() {
@@ -291,9 +291,9 @@ TEST_F(LifecycleTest, TarnctlFailWithoutACardTakesCountAndError) {
   const auto run = testsupport::RunProgram("tarnctl", {"fail", "0x4033", "2", "-5"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::uint32_t in = OpenControl(*client, proto::kIn, 1, 3);
-  EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), -5);
-  EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), -5);
-  EXPECT_EQ(Send(*client, in, proto::DM_IN_SET_GAIN, 0x80008000), proto::kOk);
+  EXPECT_EQ(Send(*client, in, DM_IN_SET_GAIN, 0x80008000), -5);
+  EXPECT_EQ(Send(*client, in, DM_IN_SET_GAIN, 0x80008000), -5);
+  EXPECT_EQ(Send(*client, in, DM_IN_SET_GAIN, 0x80008000), proto::kOk);
 }
 
 // A runtime folder that others may enter is refused by name, by the service and its clients.

@@ -211,21 +211,21 @@ TEST_F(LiveAudioTest, AStreamAtItsOwnRateIsHeardAtItsPitchForItsLength) {
 TEST_F(LiveAudioTest, TheCardFallsBackWhenTheServerGoesAndReturnsWithIt) {
   ASSERT_NO_FATAL_FAILURE(StartCard());
   const std::uint32_t meter = OpenControl(*client_, proto::kIn, 0, 0);
-  ASSERT_EQ(Send(*client_, meter, proto::DM_IN_METER_START), proto::kOk);
+  ASSERT_EQ(Send(*client_, meter, DM_IN_METER_START), proto::kOk);
   EXPECT_TRUE(AudioStatus().connected);
 
   server_.Stop();
   EXPECT_TRUE(testsupport::WaitFor([&] { return !AudioStatus().connected; }, 5s));
   std::uint32_t peaks[2] = {};
   EXPECT_TRUE(testsupport::WaitFor([&] {
-    EXPECT_EQ(Send(*client_, meter, proto::DM_IN_METER_READ, 0, peaks), proto::kOk);
+    EXPECT_EQ(Send(*client_, meter, DM_IN_METER_READ, 0, peaks), proto::kOk);
     return peaks[0] > 0;
   }, 5s)) << "the simulated program material meters again";
 
   ASSERT_TRUE(server_.Start());
   EXPECT_TRUE(testsupport::WaitFor([&] { return AudioStatus().connected; }, 10s));
   EXPECT_TRUE(server_.HasClient(kCard1));
-  EXPECT_EQ(Send(*client_, meter, proto::DM_IN_METER_READ, 0, peaks), proto::kOk);
+  EXPECT_EQ(Send(*client_, meter, DM_IN_METER_READ, 0, peaks), proto::kOk);
 }
 
 TEST_F(LiveAudioTest, HardwareIniChoosesWhetherTheCardUsesTheServer) {

@@ -15,6 +15,7 @@
 #include "driver/client/cardclient.h"
 #include "driver/protocol/meter_map.h"
 #include "driver/tests/service_install.h"
+#include "platform/drivers/tarndrv.h"
 #include "platform/registry/registry.h"
 #include "platform/user/user.h"
 #include "platform/winmm/wave.h"
@@ -24,29 +25,13 @@
 
 namespace {
 
-constexpr UINT DM_OUT_GET_DEVNODE = 0x4011;
-constexpr UINT DM_OUT_NOTIFY_ADD = 0x400F;
-constexpr UINT DM_OUT_NOTIFY_REMOVE = 0x4010;
-constexpr UINT DM_IN_NOTIFY_ADD = 0x4044;
-constexpr UINT DM_IN_GET_GAIN = 0x4032;
-constexpr UINT DM_IN_METER_START = 0x4038;
-constexpr UINT DM_IN_METER_STOP = 0x4039;
-constexpr UINT DM_IN_METER_READ = 0x403A;
-constexpr UINT DM_IN_SET_MUTE = 0x4043;
-
 #pragma pack(push, 1)
 struct ControlFormat {
   WAVEFORMATEX wfx{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 4};
   char tag[4] = {'C', 'T', 'R', 'L'};
   char terminator = 0;
 };
-struct NotifyRecord {
-  WORD EventMask, Window16, MessageId;
-  DWORD PostParam;
-  DWORD reserved;
-};
 #pragma pack(pop)
-static_assert(sizeof(NotifyRecord) == 14);
 
 struct Block {
   DWORD address = WOWGlobalAllocLock16(GMEM_ZEROINIT, 16, nullptr);
@@ -248,7 +233,7 @@ TEST(DriverModule, RegisteredRecordsArriveAsPostedMessages) {
   HWAVEOUT out = 0;
   ASSERT_EQ(waveOutOpen(&out, 1, &fmt.wfx, inbox.hwnd, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
   Block record;
-  *record.as<NotifyRecord>() = NotifyRecord{0x0100, WOWHandle16(inbox.hwnd), 0x0468, (0u << 16) | 1u, 0};
+  *record.as<NotifyRecord>() = NotifyRecord{NOTIFY_OUT_LEVEL, WOWHandle16(inbox.hwnd), 0x0468, (0u << 16) | 1u, {}};
   ASSERT_EQ(waveOutMessage(out, DM_OUT_NOTIFY_ADD, record.address, 0), MMSYSERR_NOERROR);
   ASSERT_EQ(machine.Tarnctl({"set", "out-level", "1", "3-4", "0x80008000"}).exitCode, 0);
   EXPECT_TRUE(testsupport::WaitFor([&] { return inbox.Has(0x0468, 0, 1); }));
@@ -273,7 +258,7 @@ TEST(DriverModule, HandlesMeteringAndRecordsOutliveAKilledService) {
   ASSERT_EQ(waveOutOpen(&out, 1, &fmt.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
   ASSERT_EQ(waveInMessage(in, DM_IN_METER_START, 0, 0), MMSYSERR_NOERROR);
   Block record, meter;
-  *record.as<NotifyRecord>() = NotifyRecord{0x0100, WOWHandle16(inbox.hwnd), 0x0468, 7, 0};
+  *record.as<NotifyRecord>() = NotifyRecord{NOTIFY_OUT_LEVEL, WOWHandle16(inbox.hwnd), 0x0468, 7, {}};
   ASSERT_EQ(waveOutMessage(out, DM_OUT_NOTIFY_ADD, record.address, 0), MMSYSERR_NOERROR);
   ASSERT_EQ(waveInMessage(in, DM_IN_METER_READ, meter.address, 0), MMSYSERR_NOERROR);
 
@@ -308,7 +293,7 @@ TEST(DriverModule, RecordingFromAnInputSetsItsStateAndNotifies) {
   HWAVEIN control = 0;
   ASSERT_EQ(waveInOpen(&control, 0, &ctrl.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
   Block record;
-  *record.as<NotifyRecord>() = NotifyRecord{0x00DC, WOWHandle16(inbox.hwnd), 0x0467, 0x00C0FFEE, 0};
+  *record.as<NotifyRecord>() = NotifyRecord{NOTIFY_INPUT_STATE, WOWHandle16(inbox.hwnd), 0x0467, 0x00C0FFEE, {}};
   ASSERT_EQ(waveInMessage(control, DM_IN_NOTIFY_ADD, record.address, 0), MMSYSERR_NOERROR);
 
   WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, 48000, 192000, 4, 16, 0};

@@ -24,9 +24,9 @@ struct OutputKind {
   const char* tarnctlKind;
 };
 const OutputKind kOutputKinds[] = {
-    {proto::NOTIFY_OUT_LEVEL, 0x0468, proto::WODM_SETVOLUME, "out-level"},
-    {proto::NOTIFY_OUT_MUTE, 0x0469, proto::DM_OUT_SET_MUTE, "out-mute"},
-    {proto::NOTIFY_ROUTE, 0x046A, proto::DM_OUT_SET_ROUTE, "route"},
+    {NOTIFY_OUT_LEVEL, 0x0468, WODM_SETVOLUME, "out-level"},
+    {NOTIFY_OUT_MUTE, 0x0469, DM_OUT_SET_MUTE, "out-mute"},
+    {NOTIFY_ROUTE, 0x046A, DM_OUT_SET_ROUTE, "route"},
 };
 
 TEST_F(NotificationsTest, AChangeByAnyoneReachesTheRecordOfItsKindAndPair) {
@@ -62,7 +62,7 @@ TEST_F(NotificationsTest, AChangeByAnyoneReachesTheRecordOfItsKindAndPair) {
   }
   // Writing the value that is already there changes nothing and tells nobody.
   const std::size_t settled = log.size();
-  ASSERT_EQ(Send(*changer, changing, proto::WODM_SETVOLUME, 0x00020000), proto::kOk);
+  ASSERT_EQ(Send(*changer, changing, WODM_SETVOLUME, 0x00020000), proto::kOk);
   RoundTrip(*watcher);
   EXPECT_EQ(log.size(), settled);
 }
@@ -71,7 +71,7 @@ TEST_F(NotificationsTest, InputStateCarriesTheRecordAndPunchBits) {
   auto watcher = Connect();
   NotifyLog log(*watcher);
   const std::uint32_t input = OpenControl(*watcher, proto::kIn, 0, 1);
-  ASSERT_EQ(Register(*watcher, input, proto::kIn, 0x20000000, proto::NOTIFY_INPUT_STATE, 7, 0x0467,
+  ASSERT_EQ(Register(*watcher, input, proto::kIn, 0x20000000, NOTIFY_INPUT_STATE, 7, 0x0467,
                      0xCAFE0001),
             proto::kOk);
   struct Step {
@@ -79,9 +79,9 @@ TEST_F(NotificationsTest, InputStateCarriesTheRecordAndPunchBits) {
     std::uint32_t wParam;
   };
   const Step steps[] = {
-      {{"record", "1", "3-4", "on"}, proto::kStateRecording},
-      {{"punch", "1", "3-4", "on"}, proto::kStateRecording | proto::kStatePunchIn},
-      {{"record", "1", "3-4", "off"}, proto::kStatePunchIn},
+      {{"record", "1", "3-4", "on"}, kInputRecording},
+      {{"punch", "1", "3-4", "on"}, kInputRecording | kInputPunchIn},
+      {{"record", "1", "3-4", "off"}, kInputPunchIn},
       {{"punch", "1", "3-4", "off"}, 0},
       {{"post-state", "1", "3-4", "144"}, 0x144},
   };
@@ -100,7 +100,7 @@ TEST_F(NotificationsTest, InputStateCarriesTheRecordAndPunchBits) {
   std::uint32_t stream = 0;
   ASSERT_EQ(app->Open(proto::kIn, 0, 1, proto::kAudio, stream), proto::kOk);
   ASSERT_TRUE(testsupport::WaitFor([&] { return log.size() == 6; }));
-  EXPECT_EQ(log.frames().back().wParam, proto::kStateRecording);
+  EXPECT_EQ(log.frames().back().wParam, kInputRecording);
   app.reset();  // the application goes away: its stream closes
   ASSERT_TRUE(testsupport::WaitFor([&] { return log.size() == 7; }));
   EXPECT_EQ(log.frames().back().wParam, 0u);
@@ -113,15 +113,15 @@ TEST_F(NotificationsTest, NothingArrivesAfterUnregisteringOrLeaving) {
   NotifyLog leaverLog(*leaver);
   const std::uint32_t out = OpenControl(*watcher, proto::kOut, 0, 0);
   const std::uint32_t leaverOut = OpenControl(*leaver, proto::kOut, 0, 0);
-  ASSERT_EQ(Register(*watcher, out, proto::kOut, 0x30000000, proto::NOTIFY_OUT_LEVEL, 1, 0x0468, 0),
+  ASSERT_EQ(Register(*watcher, out, proto::kOut, 0x30000000, NOTIFY_OUT_LEVEL, 1, 0x0468, 0),
             proto::kOk);
-  ASSERT_EQ(Register(*leaver, leaverOut, proto::kOut, 0x30000000, proto::NOTIFY_OUT_LEVEL, 1, 0x0468, 0),
+  ASSERT_EQ(Register(*leaver, leaverOut, proto::kOut, 0x30000000, NOTIFY_OUT_LEVEL, 1, 0x0468, 0),
             proto::kOk);
   ASSERT_EQ(watcher->SetValue(0, 0, proto::kOutLevel, 0x1000), proto::kOk);
   ASSERT_TRUE(testsupport::WaitFor([&] { return log.size() == 1 && leaverLog.size() == 1; }));
 
-  ASSERT_EQ(Send(*watcher, out, proto::DM_OUT_NOTIFY_REMOVE, 0x30000000), proto::kOk);
-  EXPECT_EQ(Send(*watcher, out, proto::DM_OUT_NOTIFY_REMOVE, 0x30000000), proto::kMmInvalParam);
+  ASSERT_EQ(Send(*watcher, out, DM_OUT_NOTIFY_REMOVE, 0x30000000), proto::kOk);
+  EXPECT_EQ(Send(*watcher, out, DM_OUT_NOTIFY_REMOVE, 0x30000000), proto::kMmInvalParam);
   leaver.reset();
   auto other = Connect();
   ASSERT_EQ(other->SetValue(0, 0, proto::kOutLevel, 0x2000), proto::kOk);
@@ -138,9 +138,9 @@ TEST_F(NotificationsTest, RecordsOfTheWrongKindForTheDeviceAreRefused) {
   auto client = Connect();
   const std::uint32_t in = OpenControl(*client, proto::kIn, 0, 0);
   const std::uint32_t out = OpenControl(*client, proto::kOut, 0, 0);
-  EXPECT_EQ(Register(*client, in, proto::kIn, 1, proto::NOTIFY_OUT_LEVEL, 1, 0x0468, 0),
+  EXPECT_EQ(Register(*client, in, proto::kIn, 1, NOTIFY_OUT_LEVEL, 1, 0x0468, 0),
             proto::kMmInvalParam);
-  EXPECT_EQ(Register(*client, out, proto::kOut, 1, proto::NOTIFY_INPUT_STATE, 1, 0x0467, 0),
+  EXPECT_EQ(Register(*client, out, proto::kOut, 1, NOTIFY_INPUT_STATE, 1, 0x0467, 0),
             proto::kMmInvalParam);
   EXPECT_EQ(Register(*client, out, proto::kOut, 1, 0x0800, 1, 0x0468, 0), proto::kMmInvalParam);
 }

@@ -66,7 +66,7 @@ TEST_F(PlayRequestTest, AResetOrACloseStopsWhatTheHandleQueued) {
   auto client = Connect();
   ASSERT_EQ(client->SetSource(0, 0, proto::kOut, service::MakeSource(proto::kSilence)), proto::kOk);
   const std::uint32_t meter = OpenControl(*client, proto::kOut, 0, 0);
-  ASSERT_EQ(Send(*client, meter, proto::DM_OUT_METER_START), proto::kOk);
+  ASSERT_EQ(Send(*client, meter, DM_OUT_METER_START), proto::kOk);
   auto request = std::make_unique<proto::PlayRequest>();
   request->rate = 48000;
   request->frames = proto::kMaxPlayFrames;
@@ -79,12 +79,12 @@ TEST_F(PlayRequestTest, AResetOrACloseStopsWhatTheHandleQueued) {
     for (int i = 0; i < 12; ++i) ASSERT_EQ(client->Play(*request, doneInMs), proto::kOk);  // 1 s
     std::uint32_t peaks[2] = {};
     EXPECT_TRUE(testsupport::WaitFor([&] {
-      return Send(*client, meter, proto::DM_OUT_METER_READ, 0, peaks) == proto::kOk && peaks[0] > 0;
+      return Send(*client, meter, DM_OUT_METER_READ, 0, peaks) == proto::kOk && peaks[0] > 0;
     })) << reset;
     ASSERT_EQ(reset ? client->ResetPlay(stream) : client->Close(stream), proto::kOk);
-    Send(*client, meter, proto::DM_OUT_METER_READ, 0, peaks);
+    Send(*client, meter, DM_OUT_METER_READ, 0, peaks);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    ASSERT_EQ(Send(*client, meter, proto::DM_OUT_METER_READ, 0, peaks), proto::kOk);
+    ASSERT_EQ(Send(*client, meter, DM_OUT_METER_READ, 0, peaks), proto::kOk);
     EXPECT_EQ(peaks[0], 0u) << reset;
     if (reset) EXPECT_EQ(client->Close(stream), proto::kOk);
   }

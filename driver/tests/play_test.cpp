@@ -34,7 +34,7 @@ class PlayTest : public ::testing::Test {
 
   bool Reconfigurable() {
     std::int32_t answer = -1;
-    EXPECT_EQ(client_->Config(proto::kCfgReconfigurable, &answer, sizeof answer), proto::kOk);
+    EXPECT_EQ(client_->Config(CFG_RECONFIGURABLE, &answer, sizeof answer), proto::kOk);
     return answer != 0;
   }
 

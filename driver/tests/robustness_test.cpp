@@ -4,7 +4,6 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +17,7 @@
 #include "driver/protocol/paths.h"
 #include "driver/service/card_service.h"
 #include "driver/tests/card_service_fixture.h"
+#include "platform/kit/unix_address.h"
 #include "testsupport/wait.h"
 
 namespace tarn::test {
@@ -116,11 +116,9 @@ TEST(RequestHandlerFuzz, RandomRequestsGetAnAnswer) {
 }
 
 int RawConnection() {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strcpy(addr.sun_path, proto::ServiceSocketPath().c_str());
+  const auto address = kit::UnixAddress::For(proto::ServiceSocketPath());
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_TRUE(address && address->ConnectTo(fd));
   timeval timeout{5, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   return fd;

@@ -29,12 +29,12 @@ struct Meter {
 
   Meter(cardclient::CardClient& c, proto::Direction d, int card, int pair)
       : client(c), handle(OpenControl(c, d, card, pair)), direction(d) {
-    EXPECT_EQ(Send(client, handle, d == proto::kIn ? proto::DM_IN_METER_START : proto::DM_OUT_METER_START),
+    EXPECT_EQ(Send(client, handle, d == proto::kIn ? DM_IN_METER_START : DM_OUT_METER_START),
               proto::kOk);
   }
   std::array<std::uint32_t, 2> Read() {
     std::array<std::uint32_t, 2> peaks{};
-    EXPECT_EQ(Send(client, handle, direction == proto::kIn ? proto::DM_IN_METER_READ : proto::DM_OUT_METER_READ,
+    EXPECT_EQ(Send(client, handle, direction == proto::kIn ? DM_IN_METER_READ : DM_OUT_METER_READ,
                    0, peaks.data()),
               proto::kOk);
     return peaks;

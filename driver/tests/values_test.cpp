@@ -22,11 +22,11 @@ struct ValueCase {
 };
 
 const ValueCase kValues[] = {
-    {"in-gain", proto::kIn, proto::DM_IN_GET_GAIN, proto::DM_IN_SET_GAIN, 0xA4001F00},
-    {"in-mute", proto::kIn, proto::DM_IN_GET_MUTE, proto::DM_IN_SET_MUTE, 0xFFFF0000},
-    {"out-level", proto::kOut, proto::WODM_GETVOLUME, proto::WODM_SETVOLUME, 0x0800FFFF},
-    {"out-mute", proto::kOut, proto::DM_OUT_GET_MUTE, proto::DM_OUT_SET_MUTE, 0x00010000},
-    {"route", proto::kOut, proto::DM_OUT_GET_ROUTE, proto::DM_OUT_SET_ROUTE, 0x00020001},
+    {"in-gain", proto::kIn, DM_IN_GET_GAIN, DM_IN_SET_GAIN, 0xA4001F00},
+    {"in-mute", proto::kIn, DM_IN_GET_MUTE, DM_IN_SET_MUTE, 0xFFFF0000},
+    {"out-level", proto::kOut, WODM_GETVOLUME, WODM_SETVOLUME, 0x0800FFFF},
+    {"out-mute", proto::kOut, DM_OUT_GET_MUTE, DM_OUT_SET_MUTE, 0x00010000},
+    {"route", proto::kOut, DM_OUT_GET_ROUTE, DM_OUT_SET_ROUTE, 0x00020001},
 };
 
 using ValuesTest = CardServiceTest;
@@ -58,8 +58,8 @@ TEST_F(ValuesTest, EveryValueRoundTripsThroughMessagesAndTarnctl) {
 TEST_F(ValuesTest, TheSnapshotCountsEveryWriteOfAProgramButNoneOfTarnctl) {
   auto client = Connect();
   const std::uint32_t out = OpenControl(*client, proto::kOut, 0, 1);
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(Send(*client, out, proto::WODM_SETVOLUME, 0x80008000), proto::kOk);
-  ASSERT_EQ(Send(*client, out, proto::DM_OUT_SET_ROUTE, 0x00020001), proto::kOk);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(Send(*client, out, WODM_SETVOLUME, 0x80008000), proto::kOk);
+  ASSERT_EQ(Send(*client, out, DM_OUT_SET_ROUTE, 0x00020001), proto::kOk);
   ASSERT_EQ(testsupport::RunProgram("tarnctl", {"set", "out-level", "1", "3-4", "10001000"}).exitCode, 0);
   proto::SnapshotReply snapshot{};
   ASSERT_EQ(client->Snapshot(snapshot), proto::kOk);
@@ -106,7 +106,7 @@ TEST_F(ValuesTest, AValueTheCardCannotStoreIsReportedAndStoredOnceItCan) {
   EXPECT_NE(set.exitCode, 0);
   EXPECT_NE(set.err.find("cannot store its mixer state"), std::string::npos) << set.err;
   const std::uint32_t handle = OpenControl(*client, proto::kIn, 0, 1);
-  EXPECT_EQ(Send(*client, handle, proto::DM_IN_SET_GAIN, 0x70007000), proto::kNotStoredDenied);
+  EXPECT_EQ(Send(*client, handle, DM_IN_SET_GAIN, 0x70007000), proto::kNotStoredDenied);
   std::uint32_t value = 0;
   ASSERT_EQ(client->GetValue(0, 0, proto::kInGain, value), proto::kOk);
   EXPECT_EQ(value, 0x90009000u) << "in effect";
@@ -130,13 +130,13 @@ TEST_F(ValuesTest, WrongDeviceOrHandleIsRefusedWithTheWaveApiCodes) {
   EXPECT_EQ(client->Open(proto::kOut, 2, 0, proto::kControl, handle), proto::kMmBadDeviceId);
   EXPECT_EQ(client->Open(proto::kOut, 0, 4, proto::kControl, handle), proto::kMmBadDeviceId);
   const std::uint32_t in = OpenControl(*client, proto::kIn, 0, 0);
-  EXPECT_EQ(Send(*client, in, proto::WODM_GETVOLUME), proto::kMmNotSupported);  // output message
-  EXPECT_EQ(Send(*client, in + 100, proto::DM_IN_GET_GAIN), proto::kMmInvalHandle);
-  EXPECT_EQ(Send(*client, in, proto::DM_IN_METER_READ), proto::kMmError);  // not metering
+  EXPECT_EQ(Send(*client, in, WODM_GETVOLUME), proto::kMmNotSupported);  // output message
+  EXPECT_EQ(Send(*client, in + 100, DM_IN_GET_GAIN), proto::kMmInvalHandle);
+  EXPECT_EQ(Send(*client, in, DM_IN_METER_READ), proto::kMmError);  // not metering
   const std::uint32_t out = OpenControl(*client, proto::kOut, 1, 0);
-  EXPECT_EQ(Send(*client, out, proto::DM_OUT_SET_ROUTE, 0x00040000), proto::kMmInvalParam);
+  EXPECT_EQ(Send(*client, out, DM_OUT_SET_ROUTE, 0x00040000), proto::kMmInvalParam);
   std::uint32_t devnode = 0;
-  EXPECT_EQ(Send(*client, out, proto::DM_OUT_GET_DEVNODE, 0, &devnode), proto::kOk);
+  EXPECT_EQ(Send(*client, out, DM_OUT_GET_DEVNODE, 0, &devnode), proto::kOk);
   EXPECT_EQ(devnode, 0x00005A02u);
   EXPECT_EQ(client->Close(out), proto::kOk);
   EXPECT_EQ(client->Close(out), proto::kMmInvalHandle);
@@ -148,10 +148,10 @@ TEST_F(ValuesTest, InjectedFaultsFailTheNextMatchingRequestsOnly) {
   ASSERT_EQ(fail.exitCode, 0) << fail.err;
   const std::uint32_t other = OpenControl(*client, proto::kIn, 0, 0);
   const std::uint32_t target = OpenControl(*client, proto::kIn, 0, 1);
-  EXPECT_EQ(Send(*client, other, proto::DM_IN_GET_GAIN), proto::kOk);
-  EXPECT_EQ(Send(*client, target, proto::DM_IN_GET_GAIN), proto::kMmNoMem);
-  EXPECT_EQ(Send(*client, target, proto::DM_IN_GET_GAIN), proto::kMmNoMem);
-  EXPECT_EQ(Send(*client, target, proto::DM_IN_GET_GAIN), proto::kOk);
+  EXPECT_EQ(Send(*client, other, DM_IN_GET_GAIN), proto::kOk);
+  EXPECT_EQ(Send(*client, target, DM_IN_GET_GAIN), proto::kMmNoMem);
+  EXPECT_EQ(Send(*client, target, DM_IN_GET_GAIN), proto::kMmNoMem);
+  EXPECT_EQ(Send(*client, target, DM_IN_GET_GAIN), proto::kOk);
 
   ASSERT_EQ(client->InjectFault({proto::DRV_MSG_OPEN, proto::kAnyCardOrPair,
                                  proto::kAnyCardOrPair, {}, 1, proto::kMmError}),

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "manager/controls/MathX.h"
+#include "platform/kit/scoped_flag.h"
 #include "platform/user/user.h"
 #include "platform/winmm/timer.h"
 
@@ -12,17 +13,6 @@ namespace {
 constexpr int kTrackWidth = 4;
 constexpr char kPositionRangeError[] = "Wert für Position liegt außerhalb von Min und Max";
 
-// Raises a flag for a scope, also one left by the range error.
-class RaisedWhileInScope {
- public:
-  explicit RaisedWhileInScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~RaisedWhileInScope() { flag_ = false; }
-  RaisedWhileInScope(const RaisedWhileInScope&) = delete;
-  RaisedWhileInScope& operator=(const RaisedWhileInScope&) = delete;
-
- private:
-  bool& flag_;
-};
 }  // namespace
 
 TSlider::TSlider(TComponent* owner) : TPanel(owner) {
@@ -109,7 +99,7 @@ void TSlider::SetUp() {
   if (knob_) knob_->SetParent(Parent());
   ComputeTravel();
   {
-    const RaisedWhileInScope settingUp(settingUp_);
+    const kit::ScopedFlag settingUp(settingUp_);  // lowered again also when the range error leaves
     ApplyRelative(RelativeOf(position_, min_, max_));
   }
   PlaceGroove();

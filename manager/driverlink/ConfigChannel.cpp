@@ -13,14 +13,10 @@
 namespace {
 
 const char* CommandWord(int code) {
-  switch (code) {
-    case CFG_GETSTATES: return "getstates";
-    case CFG_RECONFIGURABLE: return "reconfigurable";
-    case CFG_GETCONFIG: return "getconfig";
-    case CFG_SETCONFIG: return "setconfig";
-    case CFG_SETCONFIG_ONTHEFLY: return "setconfig_onthefly";
-    default: return nullptr;
+  for (const auto& w : kDriverConfigWords) {
+    if (w.code == code) return w.word;
   }
+  return nullptr;
 }
 
 std::string Hex8(DWORD value) {

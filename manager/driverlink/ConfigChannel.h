@@ -5,20 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/drivers/tarndrv.h"
 #include "platform/wintypes.h"
-
-inline constexpr int CFG_GETSTATES = 16385;
-inline constexpr int CFG_RECONFIGURABLE = 16386;
-inline constexpr int CFG_GETCONFIG = 16387;
-inline constexpr int CFG_SETCONFIG = 16388;
-inline constexpr int CFG_SETCONFIG_ONTHEFLY = 16389;
-
-// The "getstates" reply: state codes of the driver and of the four card slots (0 ends the list).
-struct StateArray {
-  std::int32_t DriverState;
-  std::int32_t CardStates[4];
-};
-static_assert(sizeof(StateArray) == 20);
 
 // How long a request waits for the driver's flag while rundll keeps running.
 inline constexpr std::chrono::milliseconds kDriverConfigLimit{10000};

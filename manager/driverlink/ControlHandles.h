@@ -3,6 +3,7 @@
 #pragma once
 #include <span>
 
+#include "platform/drivers/tarndrv.h"
 #include "platform/winmm/wave.h"
 #include "platform/wintypes.h"
 
@@ -12,8 +13,6 @@ using ControlHandle = std::uintptr_t;
 enum class ControlDirection { In, Out };
 
 inline constexpr int kChannelsPerCard = 8;
-inline constexpr int kPairsPerCard = 4;
-inline constexpr int kMaxCards = 4;
 inline constexpr int kMaxPairs = kMaxCards * kPairsPerCard;
 
 // The open format that tells the driver no audio will flow: PCM stereo 16 bit 44.1 kHz, with the

@@ -3,16 +3,7 @@
 // wave API returned 0.
 #pragma once
 #include "manager/driverlink/ControlHandles.h"
-
-inline constexpr UINT DM_OUT_METER_START = 0x4007;
-inline constexpr UINT DM_OUT_METER_STOP = 0x4008;
-inline constexpr UINT DM_OUT_METER_READ = 0x4009;
-inline constexpr UINT DM_OUT_GET_ROUTE = 0x400A;
-inline constexpr UINT DM_OUT_SET_ROUTE = 0x400B;
-inline constexpr UINT DM_OUT_GET_DEVNODE = 0x4011;
-inline constexpr UINT DM_IN_METER_START = 0x4038;
-inline constexpr UINT DM_IN_METER_STOP = 0x4039;
-inline constexpr UINT DM_IN_METER_READ = 0x403A;
+#include "platform/drivers/tarndrv.h"
 
 // Any message on a handle of the given direction.
 bool SendControlMessage(ControlDirection direction, ControlHandle handle, UINT message, DWORD param1);

@@ -15,10 +15,6 @@ HICON mixerIcon = 0;
 
 namespace {
 
-constexpr std::int32_t kReady = 1;
-constexpr std::int32_t kNotLoaded = -17;
-constexpr std::int32_t kWrongModuleVersion = -27;
-
 NOTIFYICONDATAA TrayIconRecord(HWND window) {
   NOTIFYICONDATAA tray{};
   tray.cbSize = sizeof tray;
@@ -40,12 +36,12 @@ void RunMessageLoop() {
 
 void CheckDriverStates(const StateArray& states) {
   const std::int32_t s = states.DriverState;
-  if (s == kWrongModuleVersion) {
+  if (s == kDriverWrongModuleVersion) {
     ReportDriverState(0, s);
     return;
   }
-  if (s == kNotLoaded) return;
-  if (s != kReady && s != states.CardStates[0]) ReportDriverState(0, s);
+  if (s == kDriverNotLoaded) return;
+  if (s != kDriverReady && s != states.CardStates[0]) ReportDriverState(0, s);
   for (int i = 0; i < 4 && states.CardStates[i] != 0; ++i) ReportDriverState(i + 1, states.CardStates[i]);
 }
 
@@ -58,7 +54,7 @@ int StartManager() {
     return 0;
   }
   CheckDriverStates(states);
-  if (states.DriverState != kReady) return 0;
+  if (states.DriverState != kDriverReady) return 0;
 
   mixerIcon = LoadIconA("MIXERICON");
   Application->CreateForm(frmMain);

@@ -66,27 +66,11 @@ void TfrmAnalogInp::BuildMixerArea() {
   build.BuildNumberStrip(pnNumbers);
 }
 
-TExtCheckBox* TfrmAnalogInp::AddAreaBox(const char* name, const char* caption, int top) {
-  auto* box = new TExtCheckBox(this);
-  box->SetName(name);
-  box->SetCaptionGerman(caption);
-  box->SetCaptionEnglish(caption);
-  box->SetBounds(8, top, 90, 17);
-  box->SetTag(-1);
-  box->SetChecked(true);
-  box->SetParent(pnChecks);
-  return box;
-}
-
 void TfrmAnalogInp::BuildCheckPanel() {
-  pnChecks = TStripBuilder(this).Panel(this, "pnChecks", 0, 414, kClientWidth, 50);
-  pnChecks->SetAlign(alClient);
-  pnChecks->SetBevelInner(bvRaised);
-  pnChecks->SetBevelOuter(bvLowered);
-  pnChecks->SetTag(-1);
-  chkPeakMeter = AddAreaBox("chkPeakMeter", "&Level Meter", 8);
+  AddCheckPanel(414, kClientWidth, 50);
+  chkPeakMeter = AddAreaBox("chkPeakMeter", "&Level Meter", 8, 8, true);
   chkPeakMeter->OnClick = [this](TObject* s) { chkPeakMeterClick(s); };
-  chkGainSlider = AddAreaBox("chkGainSlider", "&Fader", 28);
+  chkGainSlider = AddAreaBox("chkGainSlider", "&Fader", 8, 28, true);
   chkGainSlider->OnClick = [this](TObject* s) { chkGainSliderClick(s); };
 }
 

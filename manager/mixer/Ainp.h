@@ -27,7 +27,6 @@ class TfrmAnalogInp : public TMixerWindow {
  private:
   void BuildMixerArea();
   void BuildCheckPanel();
-  TExtCheckBox* AddAreaBox(const char* name, const char* caption, int top);
 };
 
 extern const TMixerDesign kInputMixerDesign;

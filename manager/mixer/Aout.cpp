@@ -18,8 +18,6 @@ const TMixerDesign kOutputMixerDesign{ControlDirection::Out,
 
 namespace {
 
-int PairSlot(int card, int pair) { return card * kChannelsPerCard + 2 * pair; }
-
 // (card << 16) | pair: the lParam of the output notifications and the input-state token.
 DWORD PairToken(int card, int pair) { return static_cast<DWORD>(card) << 16 | static_cast<DWORD>(pair); }
 
@@ -32,7 +30,7 @@ TfrmAnalogOut::TfrmAnalogOut(TComponent* owner)
                    [this](int card, int pair) { return MeterSourceOf(card, pair); }) {
   TStripBuilder build(this);
   BuildGround(build);
-  BuildCheckPanel(build);
+  BuildCheckPanel();
   areas = {pnPlaybackSel, pnMeters, pnSliders};
 
   // The window is visible in its form: it shows itself as soon as it has been created.

@@ -75,8 +75,7 @@ class TfrmAnalogOut : public TMixerWindow {
   void BuildGround(TStripBuilder& build);
   void BuildMixerStrips(TStripBuilder& build);
   void BuildRoutePanels(TStripBuilder& build);
-  void BuildCheckPanel(TStripBuilder& build);
-  TExtCheckBox* AddAreaBox(const char* name, const char* caption, int left, int top, bool checked);
+  void BuildCheckPanel();
   bool AllocateBlocks();
   void RegisterOutputNotifications();
   void UnregisterOutputNotifications();

@@ -114,24 +114,8 @@ void TfrmAnalogOut::BuildMixerStrips(TStripBuilder& build) {
   build.BuildNumberStrip(pnNumbers);
 }
 
-TExtCheckBox* TfrmAnalogOut::AddAreaBox(const char* name, const char* caption, int left, int top, bool checked) {
-  auto* box = new TExtCheckBox(this);
-  box->SetName(name);
-  box->SetCaptionGerman(caption);
-  box->SetCaptionEnglish(caption);
-  box->SetBounds(left, top, 90, 17);
-  box->SetTag(-1);
-  box->SetChecked(checked);
-  box->SetParent(pnChecks);
-  return box;
-}
-
-void TfrmAnalogOut::BuildCheckPanel(TStripBuilder& build) {
-  pnChecks = build.Panel(this, "pnChecks", 0, kGroundHeight, kClientWidth, 51);
-  pnChecks->SetAlign(alClient);
-  pnChecks->SetBevelInner(bvRaised);
-  pnChecks->SetBevelOuter(bvLowered);
-  pnChecks->SetTag(-1);
+void TfrmAnalogOut::BuildCheckPanel() {
+  AddCheckPanel(kGroundHeight, kClientWidth, 51);
   chkPlaybackSel = AddAreaBox("chkPlaybackSel", "&Monitoring", 8, 8, true);
   chkPlaybackSel->OnClick = [this](TObject* s) { chkPlaybackSelClick(s); };
   chkPunchMode = AddAreaBox("chkPunchMode", "&PunchIn Mon.", 8, 28, false);

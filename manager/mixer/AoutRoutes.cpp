@@ -10,7 +10,6 @@
 
 namespace {
 
-int PairSlot(int card, int pair) { return card * kChannelsPerCard + 2 * pair; }
 bool Monitors(const MonitorRoute& route) { return route.Source < kPairsPerCard; }
 bool SameRoute(const MonitorRoute& a, const MonitorRoute& b) { return PackRoute(a) == PackRoute(b); }
 

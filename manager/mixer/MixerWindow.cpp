@@ -5,10 +5,12 @@
 
 #include "forms/buttons.h"
 #include "forms/stdctrls.h"
+#include "manager/controls/Class_b.h"
 #include "manager/controls/Formutil.h"
 #include "manager/driverlink/DeviceMap.h"
 #include "manager/driverlink/SliderWalkers.h"
 #include "manager/driverlink/startup.h"
+#include "manager/mixer/MixerStrips.h"
 #include "manager/mixer/MixerValues.h"
 #include "manager/shell/Mixctrl.h"
 #include "manager/shell/about.h"
@@ -19,8 +21,6 @@ namespace {
 constexpr int kPersistedTags = -1;
 constexpr int kMinTrackWidth = 112;
 constexpr int kStripsSlack = 19;  // what the client area of N cards needs beyond N strips
-
-int PairSlot(int card, int pair) { return card * kChannelsPerCard + 2 * pair; }
 
 TCheckBox* LinkBoxOf(TSlider* fader) {
   TWinControl* panel = fader->Parent();
@@ -312,6 +312,26 @@ void TMixerWindow::ResizeArea(std::initializer_list<TControl*> below, int height
   for (TControl* control : below) control->SetTop(control->Top() + height);
   mixerGroup->SetHeight(mixerGroup->Height() + height);
   GrowBy(height);
+}
+
+void TMixerWindow::AddCheckPanel(int top, int width, int height) {
+  pnChecks = TStripBuilder(this).Panel(this, "pnChecks", 0, top, width, height);
+  pnChecks->SetAlign(alClient);
+  pnChecks->SetBevelInner(bvRaised);
+  pnChecks->SetBevelOuter(bvLowered);
+  pnChecks->SetTag(kPersistedTags);
+}
+
+TExtCheckBox* TMixerWindow::AddAreaBox(const char* name, const char* caption, int left, int top, bool checked) {
+  auto* box = new TExtCheckBox(this);
+  box->SetName(name);
+  box->SetCaptionGerman(caption);
+  box->SetCaptionEnglish(caption);
+  box->SetBounds(left, top, 90, 17);
+  box->SetTag(kPersistedTags);
+  box->SetChecked(checked);
+  box->SetParent(pnChecks);
+  return box;
 }
 
 void TMixerWindow::MeterAreaClick(TCheckBox* box) {

@@ -33,6 +33,11 @@ struct TMixerDesign {
 
 using TPairHandles = std::array<ControlHandle, kMaxCards * kChannelsPerCard>;
 
+// The entry of a pair's first handle in TPairHandles.
+constexpr int PairSlot(int card, int pair) { return card * kChannelsPerCard + 2 * pair; }
+
+class TExtCheckBox;
+
 class TMixerWindow : public TForm {
  public:
   // classFixedHeight is the window class's one value, shared by all its windows. Without a meter
@@ -124,6 +129,10 @@ class TMixerWindow : public TForm {
   void MeterAreaClick(TCheckBox* box);
   // The fader area's box: shows or hides pnSliders.
   void FaderAreaClick(TCheckBox* box);
+  // The check panel below the mixer group, filling the rest of the client area.
+  void AddCheckPanel(int top, int width, int height);
+  // A box of the check panel that shows or hides an area; its state is kept with the placement.
+  TExtCheckBox* AddAreaBox(const char* name, const char* caption, int left, int top, bool checked);
 
   // ---- closing ----
   void SavePlacement();

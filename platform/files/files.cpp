@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/files/machine.h"
+#include "platform/kit/whole_io.h"
 
 namespace fs = std::filesystem;
 
@@ -238,15 +239,8 @@ bool WriteFileAtomic(const fs::path& path, const std::string& data) {
     return false;
   }
   const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
-  bool ok = fchmod(fd, mode) == 0;
-  size_t done = 0;
-  while (ok && done < data.size()) {
-    const ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = ok && fsync(fd) == 0;
+  const bool ok = fchmod(fd, mode) == 0 &&
+                  kit::WriteAll(fd, data.data(), data.size()) == kit::WriteResult::kDone && fsync(fd) == 0;
   const int err = errno;
   close(fd);
   if (ok && rename(tmpl.c_str(), target.c_str()) == 0) return true;

@@ -2,12 +2,7 @@
 // atomically under a lock of the machine root, so that writers in several processes lose nothing.
 #include "platform/profile/profile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -15,6 +10,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/machine.h"
+#include "platform/kit/file_lock.h"
 #include "platform/profile/copyout.h"
 #include "platform/profile/inidocument.h"
 
@@ -48,27 +44,15 @@ fs::path ResolveProfilePath(const char* file) {
 
 namespace {
 
-// Serialises read-modify-write of profile files among the processes of one machine root.
-class WriteLock {
- public:
-  WriteLock() {
-    try {
-      fd_ = open((machine::RuntimeDir() / "profile.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    } catch (const std::exception&) {
-      fd_ = -1;  // no private runtime folder: write without the lock
-    }
-    while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
+// Serialises read-modify-write of profile files among the processes of one machine root; without
+// a private runtime folder the write goes ahead without it.
+std::optional<kit::FileLock> LockProfiles() {
+  try {
+    return std::make_optional<kit::FileLock>(machine::RuntimeDir() / "profile.lock", kit::FileLock::Create::kYes);
+  } catch (const std::exception&) {
+    return std::nullopt;
   }
-  ~WriteLock() {
-    if (fd_ >= 0) close(fd_);
-  }
-  WriteLock(const WriteLock&) = delete;
-  WriteLock& operator=(const WriteLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
+}
 
 // The file's text; empty when it does not exist, nothing when it exists but cannot be read.
 std::optional<std::string> ReadText(const fs::path& path) {
@@ -92,7 +76,7 @@ BOOL Edit(const char* file, const std::function<bool(IniDocument&)>& edit) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  WriteLock lock;
+  const auto lock = LockProfiles();
   const fs::path path = profile::ResolveProfilePath(file);
   const auto text = ReadText(path);
   if (!text) {

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +14,9 @@
 #include <thread>
 
 #include "platform/files/machine.h"
+#include "platform/kit/unique_fd.h"
+#include "platform/kit/unix_address.h"
+#include "platform/kit/whole_io.h"
 #include "platform/user/msgbox.h"
 #include "platform/user/queue_internal.h"
 
@@ -71,37 +73,13 @@ Reply DeliverLocally(UINT msg, WPARAM wParam, std::vector<BYTE>& data) {
   return r;
 }
 
-bool ReadAll(int fd, void* buf, size_t len, int timeoutMs) {
-  auto* p = static_cast<char*>(buf);
-  while (len > 0) {
-    pollfd pfd{fd, POLLIN, 0};
-    if (poll(&pfd, 1, timeoutMs) <= 0) return false;
-    const ssize_t n = recv(fd, p, len, 0);
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
+// A whole block from the peer, each part within timeoutMs.
+bool Receive(int fd, void* data, std::size_t size, int timeoutMs) {
+  return kit::ReadAll(fd, data, size, timeoutMs) == size;
 }
 
-bool WriteAll(int fd, const void* buf, size_t len) {
-  const auto* p = static_cast<const char*>(buf);
-  while (len > 0) {
-    const ssize_t n = send(fd, p, len, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool FillAddress(sockaddr_un& addr, const fs::path& path) {
-  addr = {};
-  addr.sun_family = AF_UNIX;
-  const std::string s = path.string();
-  if (s.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, s.c_str(), s.size() + 1);
-  return true;
+bool Send(int fd, const void* data, std::size_t size) {
+  return kit::WriteAll(fd, data, size) == kit::WriteResult::kDone;
 }
 
 class Endpoint {
@@ -110,14 +88,14 @@ class Endpoint {
     std::lock_guard lock(mutex_);
     if (running_) return;
     path_ = SessionDir() / (std::to_string(getpid()) + ".sock");
-    sockaddr_un addr;
-    if (!FillAddress(addr, path_)) return;
+    const auto address = kit::UnixAddress::For(path_);
+    if (!address) return;
     // The stop pipe first: a socket bound without a thread to answer it would hold every
     // broadcaster of the session until its reply times out.
     if (pipe2(stopPipe_, O_CLOEXEC) != 0) return;
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     unlink(path_.c_str());
-    if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+    if (listenFd_ < 0 || !address->BindTo(listenFd_) ||
         listen(listenFd_, 8) != 0) {
       CloseAll();
       return;
@@ -161,10 +139,8 @@ class Endpoint {
         return;
       }
       if (fds[1].revents) return;
-      const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      HandleConnection(fd);
-      close(fd);
+      const kit::UniqueFd connection(accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC));
+      if (connection) HandleConnection(connection.get());
     }
   }
 
@@ -173,9 +149,9 @@ class Endpoint {
     socklen_t len = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid()) return;
     Request req{};
-    if (!ReadAll(fd, &req, sizeof req, 1000) || req.magic != kMagic || req.dataLen > kMaxData) return;
+    if (!Receive(fd, &req, sizeof req, 1000) || req.magic != kMagic || req.dataLen > kMaxData) return;
     auto data = std::make_shared<std::vector<BYTE>>(req.dataLen);
-    if (req.dataLen && !ReadAll(fd, data->data(), req.dataLen, 1000)) return;
+    if (!Receive(fd, data->data(), req.dataLen, 1000)) return;
     auto promise = std::make_shared<std::promise<Reply>>();
     auto result = promise->get_future();
     user_internal::PostTask([promise, data, req] {
@@ -187,7 +163,7 @@ class Endpoint {
       if (stopping_ || std::chrono::steady_clock::now() >= deadline) return;
     }
     const Reply reply = result.get();
-    WriteAll(fd, &reply, sizeof reply);
+    Send(fd, &reply, sizeof reply);
   }
 
   std::mutex mutex_;
@@ -209,20 +185,18 @@ bool ProcessAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == 
 // Sends the broadcast to one other process; false when it could not be reached.
 bool SendToPeer(const fs::path& sock, UINT msg, WPARAM wParam, const std::vector<BYTE>& data,
                 Reply& reply) {
-  sockaddr_un addr;
-  if (!FillAddress(addr, sock)) return false;
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  if (!ok) {
+  const auto address = kit::UnixAddress::For(sock);
+  if (!address) return false;
+  const kit::UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return false;
+  if (!address->ConnectTo(fd.get())) {
     const pid_t pid = static_cast<pid_t>(std::atoi(sock.stem().c_str()));
     if (!ProcessAlive(pid)) unlink(sock.c_str());  // left by a program that was killed
+    return false;
   }
   Request req{kMagic, msg, static_cast<std::uint64_t>(wParam), static_cast<std::uint32_t>(data.size()), 0};
-  ok = ok && WriteAll(fd, &req, sizeof req) && WriteAll(fd, data.data(), data.size()) &&
-       ReadAll(fd, &reply, sizeof reply, kReplyTimeoutMs);
-  close(fd);
-  return ok;
+  return Send(fd.get(), &req, sizeof req) && Send(fd.get(), data.data(), data.size()) &&
+         Receive(fd.get(), &reply, sizeof reply, kReplyTimeoutMs);
 }
 
 BroadcastResult Broadcast(UINT msg, WPARAM wParam, const std::vector<BYTE>& data, bool includeSelf) {

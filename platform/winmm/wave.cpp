@@ -13,6 +13,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/machine.h"
+#include "platform/kit/reg_key.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -53,21 +54,19 @@ std::string QueryString(HKEY key, const char* name) {
 // Driver file names of the media resources entries, in order, each once.
 std::vector<std::string> InstalledDriverFiles() {
   std::vector<std::string> files;
-  HKEY wave = 0;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWaveResources, 0, KEY_READ, &wave) != ERROR_SUCCESS) return files;
+  kit::RegKey wave;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kWaveResources, 0, KEY_READ, wave.out()) != ERROR_SUCCESS) return files;
   char entry[256];
   for (DWORD i = 0;; ++i) {
     DWORD len = sizeof entry;
-    if (RegEnumKeyExA(wave, i, entry, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-    HKEY sub = 0;
-    if (RegOpenKeyExA(wave, entry, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
-    const std::string file = QueryString(sub, "Driver");
-    RegCloseKey(sub);
+    if (RegEnumKeyExA(wave.get(), i, entry, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    kit::RegKey sub;
+    if (RegOpenKeyExA(wave.get(), entry, 0, KEY_READ, sub.out()) != ERROR_SUCCESS) continue;
+    const std::string file = QueryString(sub.get(), "Driver");
     bool seen = file.empty();
     for (const auto& f : files) seen = seen || strcasecmp(f.c_str(), file.c_str()) == 0;
     if (!seen) files.push_back(file);
   }
-  RegCloseKey(wave);
   return files;
 }
 
