@@ -134,8 +134,8 @@ std::vector<std::uint8_t> CardService::Handle(ClientId client, const proto::Fram
 
 void CardService::UpdateMeterMapFlags() {
   for (int card = 0; card < hw_.cards; ++card) {
-    meterMaps_.SetAskService(card, !CardPresent(card) || faults_.Armed(proto::DM_IN_METER_READ, card) ||
-                                       faults_.Armed(proto::DM_OUT_METER_READ, card));
+    meterMaps_.SetAskService(card, !CardPresent(card) || faults_.Armed(DM_IN_METER_READ, card) ||
+                                       faults_.Armed(DM_OUT_METER_READ, card));
   }
 }
 
