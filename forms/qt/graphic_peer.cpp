@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "forms/qt/accessible_objects.h"
 #include "forms/qt/deferred_repaints.h"
 #include "forms/qt/qt_peer.h"
 #include "forms/qt/shared_paint.h"
@@ -90,6 +91,7 @@ GraphicPeer::GraphicPeer(TControl* control, QWidget* host, std::function<void(QP
       traits_(std::move(traits)) {}
 
 GraphicPeer::~GraphicPeer() {
+  accessible::Forget(control_);
   if (!host_) return;
   host_->update(shown_);
   if (auto* painted = dynamic_cast<PaintedWidget*>(host_.data())) painted->Forget(control_);
@@ -128,7 +130,10 @@ void GraphicPeer::Apply(TPeerProp prop) {
     return;
   }
   RepaintInHost(shown_);
+  accessible::AnnounceChange(control_, prop);
 }
+
+void GraphicPeer::AnnounceValue() { accessible::AnnounceValue(control_); }
 
 void GraphicPeer::ApplyAll() {
   shown_ = Place();
