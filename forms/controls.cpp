@@ -302,6 +302,10 @@ void TControl::Invalidate() {
   if (peer_) peer_->Invalidate();
 }
 
+void TControl::AccessibleValueChanged() {
+  if (peer_) peer_->AnnounceValue();
+}
+
 void TControl::InvalidateRect(const TRect& rect) {
   if (peer_) peer_->InvalidateRect(rect);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/accessible.h"
 #include "forms/classes.h"
 #include "forms/graphics.h"
 #include "platform/wintypes.h"
@@ -179,6 +180,19 @@ class TControl : public TComponent {
   // The root of the control's parent chain (for a control on a form: the form), or null.
   TWinControl* TopParent();
 
+  // For assistive technology (forms/accessible.h): a role and a name of the program's own where
+  // the class and the caption say too little, the control's value, and news of its change,
+  // which costs nothing while no assistive technology listens.
+  TAccessibleRole AccessibleRole() const { return accessibleRole_; }
+  void SetAccessibleRole(TAccessibleRole role) { accessibleRole_ = role; }
+  const std::string& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleName(const std::string& name) { accessibleName_ = name; }
+  // False for a control without a value of its own.
+  virtual bool AccessibleValue(TAccessibleValue&) const { return false; }
+  // Assistive technology sets the value, by the same path as the user's hand.
+  virtual void SetAccessibleValue(double) {}
+  void AccessibleValueChanged();
+
   // Library internals: the peer and the peer's reports of user actions.
   TControlPeer* Peer() const { return peer_.get(); }
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -229,6 +243,8 @@ class TControl : public TComponent {
   bool parentColor_ = false;
   TCursor cursor_ = crDefault;
   TPopupMenu* popupMenu_ = nullptr;
+  TAccessibleRole accessibleRole_ = TAccessibleRole::Automatic;
+  std::string accessibleName_;
   std::map<UINT, TMessageHandler> handlers_;
   std::unique_ptr<TCanvas> canvas_;
 

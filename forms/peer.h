@@ -39,4 +39,6 @@ class TControlPeer {
   virtual void InvalidateRect(const TRect& rect) = 0;
   virtual void Focus() = 0;
   virtual bool HasFocus() const = 0;
+  // The control's value changed: assistive technology hears of it, if any listens.
+  virtual void AnnounceValue() {}
 };

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "forms/qt/accessible_objects.h"
 #include "forms/qt/deferred_repaints.h"
 #include "forms/qt/qt_peer.h"
 #include "forms/qt/shared_paint.h"
@@ -110,6 +111,7 @@ GraphicPeer::GraphicPeer(TControl* control, QWidget* host, std::function<void(QP
 
 GraphicPeer::~GraphicPeer() {
   ChildLayoutOfPeerChanged(control_);
+  accessible::Forget(control_);
   if (!host_) return;
   host_->update(shown_);
   if (auto* painted = dynamic_cast<PaintedWidget*>(host_.data())) painted->Forget(control_);
@@ -152,7 +154,10 @@ void GraphicPeer::Apply(TPeerProp prop) {
     ChildLayoutOfPeerChanged(control_);
   }
   RepaintInHost(shown_);
+  accessible::AnnounceChange(control_, prop);
 }
+
+void GraphicPeer::AnnounceValue() { accessible::AnnounceValue(control_); }
 
 void GraphicPeer::ApplyAll() {
   opaque_ = Opaque();

@@ -41,6 +41,7 @@ class GraphicPeer : public TControlPeer {
   void InvalidateRect(const TRect& rect) override;
   void Focus() override {}
   bool HasFocus() const override { return false; }
+  void AnnounceValue() override;
 
   QWidget* Host() const { return host_; }
   // The control as the parent of controls it draws, or null for a control that cannot be one.

@@ -7,6 +7,7 @@
 #include "forms/forms.h"
 #include "forms/guard.h"
 #include "forms/menus.h"
+#include "forms/qt/accessible_objects.h"
 #include "forms/qt/graphic_peer.h"
 #include "forms/qt/shared_paint.h"
 
@@ -130,6 +131,7 @@ QtPeer::QtPeer(TControl* control, QWidget* widget, bool painted)
 
 void QtPeer::SetWidget(QWidget* widget) {
   widget_ = widget;
+  accessible::RegisterWidget(widget, this);
   if (auto* painted = dynamic_cast<PaintedWidget*>(widget))
     painted->SetPeer(this);
   else
@@ -138,6 +140,8 @@ void QtPeer::SetWidget(QWidget* widget) {
 
 QtPeer::~QtPeer() {
   ForgetChildCover(control_);
+  accessible::UnregisterWidget(this, widget_);
+  accessible::Forget(control_);
   if (widget_) {
     widget_->removeEventFilter(filter_.get());
     delete widget_.data();
@@ -195,7 +199,10 @@ void QtPeer::Apply(TPeerProp prop) {
   }
   applying_ = false;
   if (painted_) widget_->update();
+  accessible::AnnounceChange(control_, prop);
 }
+
+void QtPeer::AnnounceValue() { accessible::AnnounceValue(control_); }
 
 void QtPeer::ApplyPalette() {
   QPalette palette = widget_->palette();

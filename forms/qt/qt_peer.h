@@ -38,6 +38,7 @@ class QtPeer : public TControlPeer {
   void InvalidateRect(const TRect& rect) override;
   void Focus() override;
   bool HasFocus() const override;
+  void AnnounceValue() override;
 
   QWidget* Widget() const { return widget_; }
   // Where the widgets of child controls go.

@@ -10,6 +10,7 @@
 #include "forms/dispatch.h"
 #include "forms/display.h"
 #include "forms/forms.h"
+#include "forms/qt/accessible_objects.h"
 #include "forms/qt/classic_style.h"
 #include "forms/qt/msgbox_peer.h"
 #include "forms/qt/qt_peer.h"
@@ -67,6 +68,7 @@ bool StartToolkit() {
   // The application object lives until the process ends.
   auto* app = new QApplication(argc, argv);
   ReleaseDisplayProbe();
+  accessible::Install();
   QApplication::setStyle(CreateClassicStyle());
   QApplication::setPalette(ClassicPalette());
   SubstituteFonts();

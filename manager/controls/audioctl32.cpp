@@ -1,6 +1,8 @@
 #include "manager/controls/audioctl32.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "manager/controls/MathX.h"
 #include "platform/kit/scoped_flag.h"
@@ -12,6 +14,12 @@
 namespace {
 constexpr int kTrackWidth = 4;
 constexpr char kPositionRangeError[] = "Wert für Position liegt außerhalb von Min und Max";
+
+// Whole dB, signed as the scales print them: "+10 dB", "0 dB", "-20 dB".
+std::string DbText(double db) {
+  const long whole = std::lround(db);
+  return (whole > 0 ? "+" : "") + std::to_string(whole) + " dB";
+}
 
 }  // namespace
 
@@ -25,6 +33,8 @@ TSlider::TSlider(TComponent* owner) : TPanel(owner) {
   knob_->OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int y) { KnobPressed(y); };
   knob_->OnMouseMove = [this](TObject*, TShiftState, int, int y) { KnobMoved(y); };
   knob_->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, int, int) { dragging_ = false; };
+  // The fader speaks for its knob.
+  knob_->SetAccessibleRole(TAccessibleRole::Ignored);
 
   groove_ = new TBevel(knob_);
   groove_->SetShape(bsTopLine);
@@ -37,6 +47,7 @@ TSlider::TSlider(TComponent* owner) : TPanel(owner) {
   SetBevelInner(bvLowered);
   SetColor(clBlack);
   SetBounds(Left(), Top(), kTrackWidth, 149);
+  SetAccessibleRole(TAccessibleRole::Slider);
 }
 
 void TSlider::SetMin(int value) {
@@ -89,6 +100,7 @@ void TSlider::ApplyRelative(double relative) {
   position_ = ValueAt(relative, min_, max_);
   offset_ = Round(travel_ * relative);
   PlaceKnobVertically();
+  AccessibleValueChanged();
   if (OnChange) OnChange(this);
 }
 
@@ -129,6 +141,15 @@ void TSlider::PlaceGroove() {
   if (!knob_) return;
   groove_->SetBounds(1, (btnHeight_ - 4) / 2, std::max(0, btnWidth_ - 5), 2);
 }
+
+bool TSlider::AccessibleValue(TAccessibleValue& value) const {
+  value = {static_cast<double>(position_), static_cast<double>(min_), static_cast<double>(max_), 1, "", true};
+  // The knob's centre, in the fader's client area.
+  if (scaleReading_) value.text = DbText(scaleReading_(Height() - offset_ - moveRestriction_));
+  return true;
+}
+
+void TSlider::SetAccessibleValue(double value) { SetPosition(static_cast<int>(std::lround(value))); }
 
 void TSlider::Paint() {
   TPanel::Paint();
@@ -291,6 +312,7 @@ void PostFallTick(UINT timerId, UINT, DWORD_PTR window, DWORD_PTR, DWORD_PTR) {
 }  // namespace
 
 TLevelMeter::TLevelMeter(TComponent* owner) : TBarGraph(owner) {
+  SetAccessibleRole(TAccessibleRole::LevelIndicator);
   Colour();
   TBarGraph::SetLevelMax(kMeterScaleMax);
   SetLevelMax(32767);
@@ -309,6 +331,7 @@ void TLevelMeter::SetLevel(int level) {
   rawLevel_ = level;
   TBarGraph::SetLevel(MeterScale(level, divisor_, factor_));
   column_.HoldPeak(LevelMaxHold / timerInterval_);
+  AccessibleValueChanged();
 }
 
 void TLevelMeter::SetLevelMax(int levelMax) {
@@ -374,4 +397,21 @@ void TLevelMeter::WMMeterFall(TMessage& message) {
   if (timerEnable_ && message.WParam != timerId_) return;
   message.Result = 1;
   column_.Fall();
+  AccessibleValueChanged();
+}
+
+bool TLevelMeter::AccessibleValue(TAccessibleValue& value) const {
+  if (!scaleReading_ || LumiCount() == 0) return false;
+  const auto lit = [this](int lamp) { return lamp >= 0 && lamp < LumiCount() && Lumi(lamp)->On(); };
+  const auto read = [this](int lamp) {
+    return scaleReading_(LampTop(Height(), LumiHeight(), lamp) + LumiHeight() / 2);
+  };
+  value.minimum = read(0);
+  value.maximum = read(LumiCount() - 1);
+  value.step = 0;
+  value.settable = false;
+  value.current = lit(LitTop()) ? read(LitTop()) : value.minimum;
+  value.text = lit(LitTop()) ? DbText(value.current) : "kein Pegel";
+  if (HoldLeft() > 0 && lit(PeakLumi())) value.text += ", Spitze " + DbText(read(PeakLumi()));
+  return true;
 }

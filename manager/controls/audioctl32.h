@@ -1,12 +1,17 @@
 // The mixers' own controls: the fader (TSlider) and the level meter with its lamps (TLumi,
 // TBarGraph, TLevelMeter).
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "forms/extctrls.h"
 #include "forms/stdctrls.h"
 #include "manager/controls/LampColumn.h"
 #include "platform/wintypes.h"
+
+// The dB that a scale beside a control gives a height of the control's client area (a fader's
+// knob, a meter's lamp), for assistive technology to read out.
+using TScaleReading = std::function<double(int y)>;
 
 // A vertical fader: a narrow track with a knob dragged by the mouse. The knob's height on the
 // track maps linearly onto Position, Min at the bottom and Max at the top; every application
@@ -38,6 +43,12 @@ class TSlider : public TPanel {
   void SetLinkCheck(TCheckBox* box) { linkCheck_ = box; }
 
   TNotifyEvent OnChange;
+
+  // For assistive technology: the position, read in dB off the scale beside the fader when
+  // there is one; a value set goes the way of a drag.
+  void SetScaleReading(TScaleReading reading) { scaleReading_ = std::move(reading); }
+  bool AccessibleValue(TAccessibleValue& value) const override;
+  void SetAccessibleValue(double value) override;
 
   // The position as a fraction of the way from bottom to top.
   double Relative() const { return relative_; }
@@ -88,6 +99,7 @@ class TSlider : public TPanel {
   int anchor_ = 0;
   bool setUp_ = false;
   bool settingUp_ = false;
+  TScaleReading scaleReading_;
 };
 
 // One lamp: a rectangle with a black outline, filled with ColorOn while lit and ColorOff while
@@ -201,6 +213,11 @@ class TLevelMeter : public TBarGraph {
   int PeakLumi() const { return column_.Peak(); }
   int HoldLeft() const { return column_.HoldLeft(); }
 
+  // For assistive technology: the lit top and the held peak, read in dB off the scale beside
+  // the meter.
+  void SetScaleReading(TScaleReading reading) { scaleReading_ = std::move(reading); }
+  bool AccessibleValue(TAccessibleValue& value) const override;
+
  protected:
   void CreateLumis() override;
   void BeforeDestruction() override;
@@ -219,4 +236,5 @@ class TLevelMeter : public TBarGraph {
   bool timerEnable_ = false;
   WORD timerInterval_ = 50;
   UINT timerId_ = 0;
+  TScaleReading scaleReading_;
 };

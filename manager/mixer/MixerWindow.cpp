@@ -160,6 +160,7 @@ void TMixerWindow::SetControlHints() {
       box->SetHint("Zeige/Verdecke" + WithoutFirstAmpersand(box->Caption()) + " Bereich");
     }
   }
+  DescribeForReaders();
 }
 
 bool TMixerWindow::AllocatePairBlocks() {

@@ -95,8 +95,12 @@ class TMixerWindow : public TForm {
   // Every fader's link box is the check box of its pair panel; odd-numbered faders name the pair
   // in that box's hint.
   void LinkFaders();
-  // The mute buttons' and the check panel boxes' hints.
+  // The mute buttons' and the check panel boxes' hints; then the faders and meters are
+  // described for assistive technology.
   void SetControlHints();
+  // Names the faders and meters after their channels and lets them read their scales; the guide
+  // lines and bracket glyphs are left out, being there for the eye only.
+  void DescribeForReaders();
   // The gain or level block and the mute block; false when either is missing.
   bool AllocatePairBlocks();
 
