@@ -7,20 +7,7 @@
 #include <utility>
 
 #include "forms/controls.h"
-
-// Sets a flag for the life of a scope and restores what it held before, so that a nested scope
-// leaves the outer one's flag set.
-class [[nodiscard]] TScopedFlag {
- public:
-  explicit TScopedFlag(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-  ~TScopedFlag() { flag_ = saved_; }
-  TScopedFlag(const TScopedFlag&) = delete;
-  TScopedFlag& operator=(const TScopedFlag&) = delete;
-
- private:
-  bool& flag_;
-  bool saved_;
-};
+#include "platform/kit/scoped_flag.h"
 
 // What a user's change of a control does to the record; true when that makes Apply possible.
 using TCfgAction = std::function<bool()>;
@@ -46,7 +33,7 @@ class TCfgBindings {
   void Bind(std::initializer_list<TCfgBinding> rows);
   void Bind(const TCfgBinding& row);
   // While the result lives, the bound controls' events are the dialog's own writes.
-  TScopedFlag Hold() { return TScopedFlag(holding_); }
+  [[nodiscard]] kit::ScopedFlag Hold() { return kit::ScopedFlag(holding_); }
 
  private:
   std::function<void()> changed_;
