@@ -25,7 +25,7 @@ struct Map {
 };
 
 struct Reader {
-  explicit Reader(const Map& m, int pair = 1) : m(m), pair(pair), taken(proto::MeterSlotsWritten(*m.map)) {}
+  explicit Reader(const Map& map, int pairIndex = 1) : m(map), pair(pairIndex), taken(proto::MeterSlotsWritten(*map.map)) {}
   std::pair<std::uint32_t, std::uint32_t> Take() {
     std::uint32_t peaks[2] = {99, 99};
     EXPECT_TRUE(proto::TakeMeterPeaks(*m.map, proto::kIn, pair, taken, peaks));

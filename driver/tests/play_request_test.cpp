@@ -86,7 +86,9 @@ TEST_F(PlayRequestTest, AResetOrACloseStopsWhatTheHandleQueued) {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ASSERT_EQ(Send(*client, meter, DM_OUT_METER_READ, 0, peaks), proto::kOk);
     EXPECT_EQ(peaks[0], 0u) << reset;
-    if (reset) EXPECT_EQ(client->Close(stream), proto::kOk);
+    if (reset) {
+      EXPECT_EQ(client->Close(stream), proto::kOk);
+    }
   }
   EXPECT_EQ(client->ResetPlay(meter), proto::kMmInvalHandle);
 }

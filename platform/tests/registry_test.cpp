@@ -563,7 +563,9 @@ TEST(Registry, ADatabaseFileThatIsNotARegistryIsAnErrorAndStaysAsItIs) {
     EXPECT_EQ(err.find(line, 1), std::string::npos) << err;
     fs::permissions(db, fs::perms::owner_read);
     EXPECT_TRUE(FileBytes(db) == c.content) << "registry.db changed";
-    if (!c.wal.empty()) EXPECT_TRUE(FileBytes(wal) == c.wal) << "registry.db-wal changed";
+    if (!c.wal.empty()) {
+      EXPECT_TRUE(FileBytes(wal) == c.wal) << "registry.db-wal changed";
+    }
   }
 }
 

@@ -127,7 +127,9 @@ TEST(Tarnreg, ExportRefusesWhatImportWouldRefuseAndDeleteTakesAnyDepth) {
     const auto r = Tarnreg(root.path(), c.args);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0] << " " << r.err;
     EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), c.err.size())), c.err) << c.args[0];
-    if (r.exitCode != 0) EXPECT_EQ(r.out, "") << c.args[0];
+    if (r.exitCode != 0) {
+      EXPECT_EQ(r.out, "") << c.args[0];
+    }
   }
   EXPECT_EQ(Tarnreg(root.path(), {"export"}).out, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\T]\n\n");
 }
