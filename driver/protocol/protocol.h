@@ -363,9 +363,10 @@ struct SnapshotReply {
   HardwareReply hardware;
   std::uint32_t removalPrepared;  // QueryRemove was set in record 0 by the last "setconfig"
   std::uint32_t clients;
+  std::int32_t gigaSampler[2];  // granularity and latency in effect: the record's, or sent on the fly
   PairSnapshot pairs[kMaxCards][kPairsPerCard];
 };
-static_assert(sizeof(SnapshotReply) == 52 + 8 + 16 * 596);
+static_assert(sizeof(SnapshotReply) == 52 + 16 + 16 * 596);
 static_assert(sizeof(SnapshotReply) <= kMaxPayload);
 
 // Whether the cards are clients of an audio server, and how they are doing there.

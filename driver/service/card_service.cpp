@@ -578,6 +578,8 @@ CardService::Reply CardService::OnSnapshot() {
   reply.hardware = HardwareNow();
   reply.removalPrepared = removalPrepared_ ? 1 : 0;
   reply.clients = static_cast<std::uint32_t>(clients_.size());
+  reply.gigaSampler[0] = onTheFly_[0];
+  reply.gigaSampler[1] = onTheFly_[1];
   const std::uint64_t now = Now();
   const std::uint64_t from = now - std::min(now, kLiveWindow);
   for (int c = 0; c < hw_.cards; ++c) {

@@ -135,7 +135,9 @@ void PrintStatusJson(const proto::SnapshotReply& s, const proto::AudioStatusRepl
   for (int c = 0; c < proto::kMaxCards; ++c) j.Value(nullptr, static_cast<long long>(s.hardware.cardStates[c]));
   j.EndArray().Value("cards", static_cast<long long>(s.hardware.numCards))
       .Value("clients", static_cast<long long>(s.clients))
-      .Value("removal_prepared", s.removalPrepared != 0);
+      .Value("removal_prepared", s.removalPrepared != 0)
+      .Value("gigasampler_granularity", static_cast<long long>(s.gigaSampler[0]))
+      .Value("gigasampler_latency", static_cast<long long>(s.gigaSampler[1]));
   j.BeginArray("card");
   for (std::uint32_t c = 0; c < s.hardware.numCards; ++c) {
     j.BeginObject().Value("card", static_cast<long long>(c + 1))
@@ -156,6 +158,7 @@ void PrintStatusText(const proto::SnapshotReply& s, const proto::AudioStatusRepl
   for (int c = 0; c < proto::kMaxCards; ++c) std::cout << " " << s.hardware.cardStates[c];
   std::cout << "\n" << s.hardware.numCards << " card(s), " << s.clients << " client(s)"
             << (s.removalPrepared ? ", removal prepared" : "") << "\n";
+  std::cout << "GigaSampler in effect: granularity " << s.gigaSampler[0] << ", latency " << s.gigaSampler[1] << "\n";
   PrintAudioText(audio);
   for (std::uint32_t c = 0; c < s.hardware.numCards; ++c) {
     const bool present = s.hardware.presentMask & (1u << c);

@@ -71,6 +71,8 @@ TEST_F(ConfigRecordOnTheCard, ReconfigurableAnswersWhetherTheCardIsInUse) {
   ASSERT_TRUE(QueryReconfigurable(accepted));
   EXPECT_TRUE(accepted);
   EXPECT_TRUE(SendOnTheFly(2, 20));
+  EXPECT_NE(Tarnctl({"status"}).find("GigaSampler in effect: granularity 2, latency 20"), std::string::npos)
+      << Tarnctl({"status"});
 }
 
 TEST_F(ConfigRecordOnTheCard, WithoutTheDriverEveryRequestFailsAndTheBlockStays) {
