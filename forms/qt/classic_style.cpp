@@ -18,10 +18,10 @@ bool IsArrow(QStyle::PrimitiveElement element) {
 }
 
 // The first palette seen with these colours and this colour group (a disabled control's arrow is
-// grey, an enabled one's black; equal palettes may stand in different groups). The base style keeps the arrows it draws in the
-// toolkit's pixmap cache under the palette's identity, and every widget's palette is a copy of
-// its own: without this, each window that opens adds its scroll bars' arrows (and their keys) to
-// the cache for good, though they look the same as the last window's.
+// grey, an enabled one's black; equal palettes may stand in different groups). The base style
+// keeps the arrows it draws in the toolkit's pixmap cache under the palette's identity, and every
+// widget's palette is a copy of its own: without this, each window that opens adds its scroll
+// bars' arrows (and their keys) to the cache, though they look the same as the last window's.
 const QPalette& SharedPalette(const QPalette& palette) {
   static auto* const seen = new std::vector<QPalette>;  // a few: one per colour scheme in use
   for (const QPalette& p : *seen) {
