@@ -17,7 +17,7 @@ constexpr int kResEntryUnrestricted = 1;   // "16 bit"
 constexpr int kLatencyMax = 100;
 constexpr std::array<int, 11> kLatencyTicks = {1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 // The latency bar's track, where the tick labels are centred.
-constexpr int kBarLeft = 20, kBarWidth = 390, kThumbMargin = 11;
+constexpr int kBarLeft = 12, kBarWidth = 390, kThumbMargin = 11;
 
 int RateEntry(std::int32_t rate) {
   const auto at = std::find(kRates.begin(), kRates.end(), rate);
@@ -31,71 +31,74 @@ void TdlgCfg::BuildAudioPage() {
   BuildDirectSoundGroup();
   BuildGigaSamplerGroup();
   grpCommon = Group(this, tabAudio, "grpCommon", " Allgemein ", " Common ", {2, 380, 427, 49});
-  chkNoMsgRate = CheckBox(this, grpCommon, "chkNoMsgRate",
+  chkNoMsgRate = CheckBox(this, InnerPanel(this, grpCommon), "chkNoMsgRate",
                           " &Fehlermeldungen zu Clock- und Sampleratenkonflikten deaktivieren",
-                          " Deactivate &Error Messages caused by Clock or Samplerate Conflicts ", {12, 20, 410, 17});
+                          " Deactivate &Error Messages caused by Clock or Samplerate Conflicts ", {4, 5, 403, 17});
   BindAudioPage();
 }
 
 void TdlgCfg::BuildSyncGroup() {
   grpSync = Group(this, tabAudio, "grpSync", " Synchronisation ", " Synchronization ", {2, 0, 427, 99});
-  BlueLabel(this, grpSync, "Modus:", "Mode:", 12, 18);
-  btnMaster = Radio(this, grpSync, "btnMaster", "&Master", "&Master", {12, 34, 110, 17});
-  btnSlave = Radio(this, grpSync, "btnSlave", "Sla&ve", "Sla&ve", {12, 54, 110, 17});
-  btnAutonom = Radio(this, grpSync, "btnAutonom", "Auto&nom", "&Autonomous", {12, 74, 110, 17});
-  BlueLabel(this, grpSync, "Start / Stop Synchronisation:", "Start / Stop Synchronization:", 150, 18);
-  chkSyncPlay = CheckBox(this, grpSync, "chkSyncPlay", "der &Wiedergabegeräte", "of &Playback Devices",
-                         {150, 34, 265, 17});
-  chkSyncRec = CheckBox(this, grpSync, "chkSyncRec", "der &Aufnahmegeräte", "of &Record Devices", {150, 54, 265, 17});
-  chkSyncGroup = CheckBox(this, grpSync, "chkSyncGroup", "der Aufnahme- &und Wiedergabegeräte",
-                          "of Record a&nd Play Devices", {150, 74, 265, 17});
+  TPanel* inner = InnerPanel(this, grpSync);
+  BlueLabel(this, inner, "Modus:", "Mode:", 4, 3);
+  btnMaster = Radio(this, inner, "btnMaster", "&Master", "&Master", {4, 19, 110, 17});
+  btnSlave = Radio(this, inner, "btnSlave", "Sla&ve", "Sla&ve", {4, 39, 110, 17});
+  btnAutonom = Radio(this, inner, "btnAutonom", "Auto&nom", "&Autonomous", {4, 59, 110, 17});
+  BlueLabel(this, inner, "Start / Stop Synchronisation:", "Start / Stop Synchronization:", 142, 3);
+  chkSyncPlay = CheckBox(this, inner, "chkSyncPlay", "der &Wiedergabegeräte", "of &Playback Devices",
+                         {142, 19, 265, 17});
+  chkSyncRec = CheckBox(this, inner, "chkSyncRec", "der &Aufnahmegeräte", "of &Record Devices", {142, 39, 265, 17});
+  chkSyncGroup = CheckBox(this, inner, "chkSyncGroup", "der Aufnahme- &und Wiedergabegeräte",
+                          "of Record a&nd Play Devices", {142, 59, 265, 17});
 }
 
 void TdlgCfg::BuildDirectSoundGroup() {
   grpDsnd = Group(this, tabAudio, "grpDsnd", " Direct Sound ", " Direct Sound ", {2, 100, 427, 181});
-  btnAutoLatency = Radio(this, grpDsnd, "btnAutoLatency", " Automatische &Latenz Erkennung",
-                         " Automatic &Latency Adjustment", {12, 18, 260, 17});
-  btnManLatency = Radio(this, grpDsnd, "btnManLatency", " Latenz manuell &einstellen:", " Adj&ust Latency Manually:",
-                        {12, 38, 180, 17});
-  lbMs = Label(this, grpDsnd, "60", "60", 200, 40);
+  TPanel* inner = InnerPanel(this, grpDsnd);
+  btnAutoLatency = Radio(this, inner, "btnAutoLatency", " Automatische &Latenz Erkennung",
+                         " Automatic &Latency Adjustment", {4, 3, 260, 17});
+  btnManLatency = Radio(this, inner, "btnManLatency", " Latenz manuell &einstellen:", " Adj&ust Latency Manually:",
+                        {4, 23, 180, 17});
+  lbMs = Label(this, inner, "60", "60", 192, 25);
   lbMs->SetName("lbMs");
   lbMs->SetAutoSize(false);
-  lbMs->SetBounds(196, 40, 22, 13);
+  lbMs->SetBounds(188, 25, 22, 13);
   lbMs->SetAlignment(taRightJustify);
-  lbMsLabel = Label(this, grpDsnd, "ms", "ms", 222, 40);
+  lbMsLabel = Label(this, inner, "ms", "ms", 214, 25);
   lbMsLabel->SetName("lbMsLabel");
-  barLatency = Bar(this, grpDsnd, "barLatency", {kBarLeft, 58, kBarWidth, 26}, 1, kLatencyMax, 10, 60);
+  barLatency = Bar(this, inner, "barLatency", {kBarLeft, 43, kBarWidth, 26}, 1, kLatencyMax, 10, 60);
   const int track = kBarWidth - 2 * kThumbMargin;
   for (int tick : kLatencyTicks) {
     const std::string text = std::to_string(tick);
     const int centre = kBarLeft + kThumbMargin + (tick - 1) * track / (kLatencyMax - 1);
-    TLabel* label = Label(this, grpDsnd, text.c_str(), text.c_str(), centre - 3 * static_cast<int>(text.size()), 86);
+    TLabel* label = Label(this, inner, text.c_str(), text.c_str(), centre - 3 * static_cast<int>(text.size()), 71);
     label->SetName("lb" + text + "ms");
     latencyTickLabels.push_back(label);
   }
-  chkWriteIsPlayCursor = CheckBox(this, grpDsnd, "chkWriteIsPlayCursor", " &Optimiertes Cursor Handling",
-                                  " &Optimized Cursor Handling", {12, 104, 260, 17});
-  chkRestricted = CheckBox(this, grpDsnd, "chkRestricted", " Wiedergabe Format begrenzen auf:",
-                           " Restrict Playback Format to:", {12, 128, 225, 17});
-  boxRestrictedRes = List(this, grpDsnd, "boxRestrictedRes", {240, 126, 62, 21}, {"8 bit", "16 bit"});
-  lbstereo = Label(this, grpDsnd, "Stereo", "Stereo", 306, 130);
+  chkWriteIsPlayCursor = CheckBox(this, inner, "chkWriteIsPlayCursor", " &Optimiertes Cursor Handling",
+                                  " &Optimized Cursor Handling", {4, 89, 260, 17});
+  chkRestricted = CheckBox(this, inner, "chkRestricted", " Wiedergabe Format begrenzen auf:",
+                           " Restrict Playback Format to:", {4, 113, 225, 17});
+  boxRestrictedRes = List(this, inner, "boxRestrictedRes", {232, 111, 62, 21}, {"8 bit", "16 bit"});
+  lbstereo = Label(this, inner, "Stereo", "Stereo", 298, 115);
   lbstereo->SetName("lbstereo");
-  boxRestrictedRate = List(this, grpDsnd, "boxRestrictedRate", {343, 126, 74, 21}, {"22050 Hz", "44100 Hz", "48000 Hz"});
-  chkRestrictedDev = CheckBox(this, grpDsnd, "chkRestrictedDev", " Verfügbare Wiedergabegeräte begrenzen auf:",
-                              " Available Playback Devices limited to:", {12, 154, 250, 17});
-  boxDevices = List(this, grpDsnd, "boxDevices", {264, 152, 153, 21});
+  boxRestrictedRate = List(this, inner, "boxRestrictedRate", {335, 111, 74, 21}, {"22050 Hz", "44100 Hz", "48000 Hz"});
+  chkRestrictedDev = CheckBox(this, inner, "chkRestrictedDev", " Verfügbare Wiedergabegeräte begrenzen auf:",
+                              " Available Playback Devices limited to:", {4, 139, 250, 17});
+  boxDevices = List(this, inner, "boxDevices", {256, 137, 153, 21});
 }
 
 void TdlgCfg::BuildGigaSamplerGroup() {
   grpGsif = Group(this, tabAudio, "grpGsif", " GigaSampler ", " GigaSampler ", {2, 282, 427, 97});
-  Label(this, grpGsif, "Granularität:", "Granularity:", 12, 24);
-  Label(this, grpGsif, "Fein", "Fine", 104, 24);
-  tckKerning = Bar(this, grpGsif, "tckKerning", {136, 18, 230, 26}, 0, 3, 1, 3);
-  Label(this, grpGsif, "Grob", "Coarse", 372, 24);
-  Label(this, grpGsif, "Latenz:", "Latency:", 12, 62);
-  Label(this, grpGsif, "Niedrig", "Low", 94, 62);
-  tckPreload = Bar(this, grpGsif, "tckPreload", {136, 56, 230, 26}, 2, 50, 1, 8);
-  Label(this, grpGsif, "Hoch", "High", 372, 62);
+  TPanel* inner = InnerPanel(this, grpGsif);
+  Label(this, inner, "Granularität:", "Granularity:", 4, 9);
+  Label(this, inner, "Fein", "Fine", 96, 9);
+  tckKerning = Bar(this, inner, "tckKerning", {128, 3, 230, 26}, 0, 3, 1, 3);
+  Label(this, inner, "Grob", "Coarse", 364, 9);
+  Label(this, inner, "Latenz:", "Latency:", 4, 47);
+  Label(this, inner, "Niedrig", "Low", 86, 47);
+  tckPreload = Bar(this, inner, "tckPreload", {128, 41, 230, 26}, 2, 50, 1, 8);
+  Label(this, inner, "Hoch", "High", 364, 47);
 }
 
 // The GigaSampler bars go to the driver at once and leave Apply as it is.

@@ -30,6 +30,18 @@ TExtGroupBox* Group(TForm* form, TWinControl* parent, const char* name, const ch
   return group;
 }
 
+TPanel* InnerPanel(TForm* form, TGroupBox* group) {
+  constexpr int kSide = 8, kTop = 15, kBottom = 7;
+  constexpr TColor kLightGrey = 14803425;  // red, green and blue 225 each
+  auto* panel = new TPanel(form);
+  Place(form, group, panel, nullptr,
+        {kSide, kTop, group->Width() - 2 * kSide, group->Height() - kTop - kBottom});
+  panel->SetBevelInner(bvNone);
+  panel->SetBevelOuter(bvLowered);
+  panel->SetColor(kLightGrey);
+  return panel;
+}
+
 TExtLabel* Label(TForm* form, TWinControl* parent, const char* german, const char* english, int left, int top) {
   auto* label = Captioned<TExtLabel>(form, parent, nullptr, german, english, {left, top, 0, 13});
   return label;

@@ -18,6 +18,8 @@ namespace cfgctl {
 
 TExtGroupBox* Group(TForm* form, TWinControl* parent, const char* name, const char* german,
                     const char* english, TPlace place);
+// The sunken, light grey panel that fills a group box under its caption and holds its controls.
+TPanel* InnerPanel(TForm* form, TGroupBox* group);
 TExtLabel* Label(TForm* form, TWinControl* parent, const char* german, const char* english, int left, int top);
 // A label in the settings' blue, for the captions over a row of choices.
 TExtLabel* BlueLabel(TForm* form, TWinControl* parent, const char* german, const char* english, int left, int top);
