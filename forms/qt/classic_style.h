@@ -5,8 +5,9 @@
 
 class QStyle;
 
-// The metrics the form designs assume: a 13-pixel indicator, its text 4 pixels after it.
+// The metrics the form designs assume: a 13-pixel indicator, its text 3 pixels after it, so that
+// a caption that fills its control still has room for the focus frame around it.
 inline constexpr int kIndicatorSize = 13;
-inline constexpr int kIndicatorTextGap = 4;
+inline constexpr int kIndicatorTextGap = 3;
 
 QStyle* CreateClassicStyle();

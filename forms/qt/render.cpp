@@ -26,15 +26,17 @@ int CaptionWidth(const QWidget* widget, const QString& caption) {
   return widget->fontMetrics().horizontalAdvance(shown);
 }
 
-// The width a caption may take in its control; -1 for widgets that show no caption of ours.
+// The width a caption may take in its control; -1 for widgets that show no caption of ours. A check
+// box or radio button keeps the last column for the focus frame drawn one pixel around its caption.
 int CaptionRoom(const QWidget* widget) {
+  constexpr int kFocusFrame = 1;
   const QStyle* style = widget->style();
   if (qobject_cast<const QCheckBox*>(widget))
     return widget->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) -
-           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget);
+           style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget) - kFocusFrame;
   if (qobject_cast<const QRadioButton*>(widget))
     return widget->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, widget) -
-           style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, widget);
+           style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, widget) - kFocusFrame;
   if (qobject_cast<const QPushButton*>(widget))
     return widget->width() - 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, widget);
   if (const auto* label = qobject_cast<const QLabel*>(widget))

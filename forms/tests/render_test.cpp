@@ -129,8 +129,9 @@ TEST_F(RenderTest, SampleDialogRendersAtItsDesignSize) {
   EXPECT_FALSE(RenderToPng(form, "/nonexistent-dir/x.png"));
 }
 
-// Check boxes and radio buttons draw a 13-pixel indicator and their text 4 pixels after it, so
-// captions fit the widths the forms were designed with; one too narrow is found.
+// Check boxes and radio buttons draw a 13-pixel indicator and their text 3 pixels after it, so
+// captions and the focus frame around them fit the widths the forms were designed with; one too
+// narrow is found.
 TEST_F(RenderTest, CaptionsFitTheDesignWidthsOfTheirControls) {
   auto* form = NewForm<TSampleForm>(Application);
   auto* onTop = Make<TCheckBox>(form, form, 8, 6, 129, 17, " Immer im &Vordergrund");
