@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "driver/service/mixer_store.h"
 
@@ -84,14 +85,25 @@ bool ValidRoute(std::uint32_t route) {
 
 }  // namespace
 
-CardService::CardService(const HardwareConfig& hw, std::ostream& errors)
+std::uint64_t FramesIn(std::chrono::nanoseconds span) {
+  constexpr std::uint64_t kNsPerSecond = 1000000000;
+  const auto ns = static_cast<std::uint64_t>(span.count());
+  // Whole seconds apart: nanoseconds times the rate would overflow after some 100 hours.
+  return ns / kNsPerSecond * kSampleRate + ns % kNsPerSecond * kSampleRate / kNsPerSecond;
+}
+
+FrameClock SteadyFrameClock() {
+  return [epoch = std::chrono::steady_clock::now()] { return FramesIn(std::chrono::steady_clock::now() - epoch); };
+}
+
+CardService::CardService(const HardwareConfig& hw, std::ostream& errors, FrameClock clock)
     : hw_(hw),
       driverState_(hw.driverState),
       presentMask_((1u << hw.cards) - 1),
       analog_(hw, errors),
       live_(hw.audioServer, errors),
       config_(LoadConfigBlock(errors)),
-      epoch_(std::chrono::steady_clock::now()),
+      clock_(std::move(clock)),
       errors_(errors) {
   for (int c = 0; c < proto::kMaxCards; ++c) cardStates_[c] = c < hw.cards ? hw.cardStates[c] : 0;
   onTheFly_[0] = ReadInt32(config_.data() + kKerningOffset);
@@ -109,11 +121,7 @@ CardService::CardService(const HardwareConfig& hw, std::ostream& errors)
   }
 }
 
-std::uint64_t CardService::Now() const {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      std::chrono::steady_clock::now() - epoch_).count();
-  return static_cast<std::uint64_t>(ns) * kSampleRate / 1000000000ull;
-}
+std::uint64_t CardService::Now() const { return clock_(); }
 
 bool CardService::CardPresent(int card) const {
   return card >= 0 && card < hw_.cards && (presentMask_ & (1u << card)) != 0;

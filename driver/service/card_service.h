@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -20,9 +21,17 @@
 
 namespace tarn::service {
 
+// The card's time line in frames of its rate: what has played, where a queued block starts and
+// when it is done. Tests give a clock of their own.
+using FrameClock = std::function<std::uint64_t()>;
+// Frames since the clock was made, on the system's steady clock.
+FrameClock SteadyFrameClock();
+// The whole frames of the card's rate in a span of time, however long the service runs.
+std::uint64_t FramesIn(std::chrono::nanoseconds span);
+
 class CardService {
  public:
-  CardService(const HardwareConfig& hw, std::ostream& errors);
+  CardService(const HardwareConfig& hw, std::ostream& errors, FrameClock clock = SteadyFrameClock());
 
   void SetNotifySink(NotificationTable::Sink sink) { sink_ = std::move(sink); }
 
@@ -128,7 +137,7 @@ class CardService {
   std::uint32_t nextHandle_ = 1;
   MeterPoint meters_[2][proto::kMaxCards][proto::kPairsPerCard];
   MeterMaps meterMaps_;
-  std::chrono::steady_clock::time_point epoch_;
+  FrameClock clock_;
   unsigned dirtyCards_ = 0;
   bool storeFailing_ = false;  // said once in the log until a store succeeds again
   std::chrono::steady_clock::time_point lastStore_{};
