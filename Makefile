@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= 2
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build test test-whole test-sanitize test-thread references run demo bench clean
+.PHONY: all deps configure build test test-whole test-loaded test-sanitize test-thread references run demo bench clean
 
 all: build
 
@@ -22,6 +22,10 @@ test: build
 # Each test program once as a whole, its cases shuffled and repeated (a seed is printed).
 test-whole: build
 	@JOBS=$(JOBS) scripts/test-whole $(BUILD)
+
+# The suite run RUNS times (10 unless told) beside a busy loop on every core.
+test-loaded: build
+	@JOBS=$(JOBS) scripts/test-loaded $(BUILD)
 
 # The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer, in build-sanitize.
 test-sanitize: deps
