@@ -22,6 +22,9 @@ constexpr auto kStoreRetry = std::chrono::milliseconds(1000);
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(250);
 // Without a server the cards look for one this often, so that one started later is found.
 constexpr auto kAudioLookInterval = std::chrono::seconds(2);
+// The first look waits until the requests of the service's starter (a program starting up) are
+// likely answered: it takes milliseconds even when no server runs.
+constexpr auto kFirstAudioLook = std::chrono::milliseconds(250);
 
 bool PeerIsSameUser(int fd) {
   ucred cred{};
@@ -87,7 +90,10 @@ void Server::AudioServerLost() {
 
 void Server::LookForAudioServer() {
   std::string why;
-  if (service_.ConnectLive(&why)) {
+  // Out of descriptors the audio library's open would stall the loop for seconds, retrying.
+  if (!Accepting()) {
+    audioLookDue_ = Clock::now() + kAudioLookInterval;
+  } else if (service_.ConnectLive(&why)) {
     std::cerr << "card service: the cards are on the audio server \"" << LiveAudio::ServerName() << "\"\n";
     audioLookDue_.reset();
   } else {
@@ -108,7 +114,7 @@ bool Server::ClaimLost() {
 void Server::Run() {
   constexpr std::size_t kFirstConnection = 5;
   if (service_.live().use() == AudioServerUse::Auto && !service_.live().Connected()) {
-    audioLookDue_ = Clock::now() + kAudioLookInterval;
+    audioLookDue_ = Clock::now() + kFirstAudioLook;
   }
   for (;;) {
     std::vector<pollfd> fds{{Accepting() ? claim_->listenFd() : -1, POLLIN, 0},
@@ -127,8 +133,8 @@ void Server::Run() {
     if (fds[3].revents && ClaimLost()) return;
     if (fds[1].revents && !HandleSessionMessages()) return;
     if (fds[4].revents) AudioServerLost();
-    if (audioLookDue_ && Clock::now() >= *audioLookDue_) LookForAudioServer();
     if (fds[0].revents & POLLIN) Accept();
+    if (audioLookDue_ && Clock::now() >= *audioLookDue_) LookForAudioServer();
     for (std::size_t i = 0; i < ids.size(); ++i) {
       auto it = connections_.find(ids[i]);
       if (it == connections_.end()) continue;
