@@ -1,5 +1,6 @@
 #include "driver/service/server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +26,17 @@ constexpr auto kAudioLookInterval = std::chrono::seconds(2);
 // The first look waits until the requests of the service's starter (a program starting up) are
 // likely answered: it takes milliseconds even when no server runs.
 constexpr auto kFirstAudioLook = std::chrono::milliseconds(250);
+
+// Whether a few descriptors are free: the audio library opens several, and its metadata store
+// retries an open that fails for want of one for seconds, stalling the event loop.
+bool DescriptorsToSpare(int fd) {
+  constexpr int kNeeded = 16;
+  int spare[kNeeded];
+  int got = 0;
+  while (got < kNeeded && (spare[got] = fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0) ++got;
+  for (int i = 0; i < got; ++i) close(spare[i]);
+  return got == kNeeded;
+}
 
 bool PeerIsSameUser(int fd) {
   ucred cred{};
@@ -90,8 +102,7 @@ void Server::AudioServerLost() {
 
 void Server::LookForAudioServer() {
   std::string why;
-  // Out of descriptors the audio library's open would stall the loop for seconds, retrying.
-  if (!Accepting()) {
+  if (!DescriptorsToSpare(claim_->listenFd())) {
     audioLookDue_ = Clock::now() + kAudioLookInterval;
   } else if (service_.ConnectLive(&why)) {
     std::cerr << "card service: the cards are on the audio server \"" << LiveAudio::ServerName() << "\"\n";
@@ -133,8 +144,8 @@ void Server::Run() {
     if (fds[3].revents && ClaimLost()) return;
     if (fds[1].revents && !HandleSessionMessages()) return;
     if (fds[4].revents) AudioServerLost();
-    if (fds[0].revents & POLLIN) Accept();
     if (audioLookDue_ && Clock::now() >= *audioLookDue_) LookForAudioServer();
+    if (fds[0].revents & POLLIN) Accept();
     for (std::size_t i = 0; i < ids.size(); ++i) {
       auto it = connections_.find(ids[i]);
       if (it == connections_.end()) continue;
