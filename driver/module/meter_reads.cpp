@@ -120,6 +120,9 @@ void MeterStarted(std::uint32_t handle, const ServiceHandle& pair, const std::ui
 void MeterStopped(std::uint32_t handle) {
   std::lock_guard lock(Lock());
   Metering().erase(handle);
+  // The maps are mapped again by the next start; a program whose meter windows have closed
+  // keeps none of their pages.
+  if (Metering().empty()) ForgetMeterMaps();
 }
 
 void ForgetAllMeters() {

@@ -19,24 +19,12 @@ bool IsConfigSection(const char* name) {
   return strncasecmp(name, kConfigSection, n) == 0 && (name[n] == 0 || name[n] == ' ');
 }
 
-// Every section name of system.ini, however many a long-lived machine has collected: the list
-// is read again into a larger buffer for as long as it comes back cut (size - 2).
-std::vector<char> SectionNames() {
-  std::vector<char> names(16384);
-  while (GetPrivateProfileSectionNamesA(names.data(), static_cast<DWORD>(names.size()),
-                                        kSystemIni) == names.size() - 2) {
-    names.resize(names.size() * 2);
-  }
-  return names;
-}
-
 // [Tarndrv] first, then the other sections of the family in file order.
-std::vector<std::string> ConfigSections() {
-  const std::vector<char> names = SectionNames();
+std::vector<std::string> ConfigSections(const profile::IniDocument& ini) {
   std::vector<std::string> exact, others;
-  for (const char* p = names.data(); *p; p += std::strlen(p) + 1) {
-    if (!IsConfigSection(p)) continue;
-    (strcasecmp(p, kConfigSection) == 0 ? exact : others).push_back(p);
+  for (const std::string& name : ini.SectionNames()) {
+    if (!IsConfigSection(name.c_str())) continue;
+    (strcasecmp(name.c_str(), kConfigSection) == 0 ? exact : others).push_back(name);
   }
   exact.insert(exact.end(), others.begin(), others.end());
   return exact;
@@ -93,15 +81,15 @@ ConfigBytes DefaultConfigBlock() {
 
 ConfigBytes LoadConfigBlock(std::ostream& errors) {
   ConfigBytes block = DefaultConfigBlock();
-  const auto sections = ConfigSections();
+  const profile::IniDocument ini = profile::ReadProfile(kSystemIni);  // once, not once per key
+  const auto sections = ConfigSections(ini);
   for (int c = 0; c < proto::kMaxCards; ++c) {
     const std::string key = RecordKey(c);
     for (const auto& section : sections) {
-      char buf[kRecordHex + 64];
-      GetPrivateProfileStringA(section.c_str(), key.c_str(), "", buf, sizeof buf, kSystemIni);
-      if (buf[0] == 0) continue;
+      const std::string text = ini.Value(section, key).value_or(std::string());
+      if (text.empty()) continue;
       std::uint8_t record[proto::kConfigRecordSize];
-      if (DecodeHex(buf, record)) {
+      if (DecodeHex(text, record)) {
         std::memcpy(block.data() + c * proto::kConfigRecordSize, record, sizeof record);
       } else {
         errors << "system.ini: [" << section << "] " << key

@@ -10,18 +10,17 @@
 namespace tarn::service {
 namespace {
 
-std::string Read(const char* section, const std::string& key) {
-  const std::string file = (machine::Root() / kHardwareFile).string();
-  char buf[512];
-  GetPrivateProfileStringA(section, key.c_str(), "", buf, sizeof buf, file.c_str());
-  return buf;
+using profile::IniDocument;
+
+std::string Read(const IniDocument& ini, const char* section, const std::string& key) {
+  return ini.Value(section, key).value_or(std::string());
 }
 
 // Reads a whole number in [lo, hi]; keeps *value when the key is missing or wrong.
 template <typename T>
-void ReadNumber(std::ostream& errors, const char* section, const std::string& key, long long lo,
-                long long hi, T* value) {
-  const std::string text = Read(section, key);
+void ReadNumber(const IniDocument& ini, std::ostream& errors, const char* section, const std::string& key,
+                long long lo, long long hi, T* value) {
+  const std::string text = Read(ini, section, key);
   if (text.empty()) return;
   long long v = 0;
   if (!tarn::proto::ParseInt(text, v) || v < lo || v > hi) {
@@ -32,8 +31,8 @@ void ReadNumber(std::ostream& errors, const char* section, const std::string& ke
   *value = static_cast<T>(v);
 }
 
-void ReadSource(std::ostream& errors, const std::string& key, proto::SourceSpec* source) {
-  const std::string text = Read("Sources", key);
+void ReadSource(const IniDocument& ini, std::ostream& errors, const std::string& key, proto::SourceSpec* source) {
+  const std::string text = Read(ini, "Sources", key);
   if (text.empty()) return;
   proto::SourceSpec read{};
   std::string why;
@@ -46,8 +45,8 @@ void ReadSource(std::ostream& errors, const std::string& key, proto::SourceSpec*
   *source = read;
 }
 
-void ReadAudioServer(std::ostream& errors, AudioServerUse* use) {
-  const std::string text = Read("Audio", "Server");
+void ReadAudioServer(const IniDocument& ini, std::ostream& errors, AudioServerUse* use) {
+  const std::string text = Read(ini, "Audio", "Server");
   if (text.empty() || text == "auto") return;
   if (text == "jack") {
     *use = AudioServerUse::Jack;
@@ -73,23 +72,25 @@ HardwareConfig LoadHardware(std::ostream& errors) {
       hw.outSources[c][p].kind = proto::kProgram;
     }
   }
+  // Read once; every key is looked up in that one reading.
+  const IniDocument ini = profile::ReadProfile((machine::Root() / kHardwareFile).c_str());
   constexpr long long kCodeMin = INT32_MIN, kCodeMax = INT32_MAX;
-  ReadNumber(errors, "Hardware", "Cards", 1, proto::kMaxCards, &hw.cards);
-  ReadNumber(errors, "Hardware", "DriverState", kCodeMin, kCodeMax, &hw.driverState);
-  ReadNumber(errors, "Hardware", "ForeignDevice", 0, 2, &hw.foreignDevice);
+  ReadNumber(ini, errors, "Hardware", "Cards", 1, proto::kMaxCards, &hw.cards);
+  ReadNumber(ini, errors, "Hardware", "DriverState", kCodeMin, kCodeMax, &hw.driverState);
+  ReadNumber(ini, errors, "Hardware", "ForeignDevice", 0, 2, &hw.foreignDevice);
   int idleSeconds = hw.idleMs / 1000;
-  ReadNumber(errors, "Hardware", "IdleSeconds", 1, 86400, &idleSeconds);
+  ReadNumber(ini, errors, "Hardware", "IdleSeconds", 1, 86400, &idleSeconds);
   hw.idleMs = idleSeconds * 1000;
   for (int c = 0; c < proto::kMaxCards; ++c) {
     const std::string card = "Card" + std::to_string(c + 1);
-    ReadNumber(errors, "Hardware", card + "State", kCodeMin, kCodeMax, &hw.cardStates[c]);
-    ReadNumber(errors, "Hardware", card + "Devnode", 0, UINT32_MAX, &hw.devnodes[c]);
+    ReadNumber(ini, errors, "Hardware", card + "State", kCodeMin, kCodeMax, &hw.cardStates[c]);
+    ReadNumber(ini, errors, "Hardware", card + "Devnode", 0, UINT32_MAX, &hw.devnodes[c]);
     for (int p = 0; p < proto::kPairsPerCard; ++p) {
-      ReadSource(errors, SourceKey(c, proto::kIn, p), &hw.inSources[c][p]);
-      ReadSource(errors, SourceKey(c, proto::kOut, p), &hw.outSources[c][p]);
+      ReadSource(ini, errors, SourceKey(c, proto::kIn, p), &hw.inSources[c][p]);
+      ReadSource(ini, errors, SourceKey(c, proto::kOut, p), &hw.outSources[c][p]);
     }
   }
-  ReadAudioServer(errors, &hw.audioServer);
+  ReadAudioServer(ini, errors, &hw.audioServer);
   if (const char* env = std::getenv(kIdleEnv); env && *env) {
     long long ms = 0;
     if (proto::ParseInt(env, ms) && ms > 0 && ms <= 86400000) {

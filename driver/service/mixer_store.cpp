@@ -34,18 +34,18 @@ std::int32_t MixerStoreBlocked() {
 }
 
 void LoadMixer(MixerTable& table, std::ostream& errors) {
+  const profile::IniDocument ini = profile::ReadProfile(kMixerIni);  // once, not once per key
   for (int c = 0; c < proto::kMaxCards; ++c) {
     for (int p = 0; p < proto::kPairsPerCard; ++p) {
       for (int k = 0; k < proto::kValueKinds; ++k) {
-        char buf[64];
         const std::string key = Key(k, p);
-        GetPrivateProfileStringA(Section(c).c_str(), key.c_str(), "", buf, sizeof buf, kMixerIni);
-        if (buf[0] == 0) continue;
+        const std::string text = ini.Value(Section(c), key).value_or(std::string());
+        if (text.empty()) continue;
         long long v = 0;
-        if (proto::ParseInt(buf, v) && v >= 0 && v <= 0xFFFFFFFFll) {
+        if (proto::ParseInt(text, v) && v >= 0 && v <= 0xFFFFFFFFll) {
           table[c][p].values[k] = static_cast<std::uint32_t>(v);
         } else {
-          errors << kMixerIni << ": [" << Section(c) << "] " << key << "=" << buf
+          errors << kMixerIni << ": [" << Section(c) << "] " << key << "=" << text
                  << " is not a 32-bit value; ignored\n";
         }
       }

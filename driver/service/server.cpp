@@ -1,5 +1,6 @@
 #include "driver/service/server.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +23,20 @@ constexpr auto kStoreRetry = std::chrono::milliseconds(1000);
 constexpr auto kAcceptBackoff = std::chrono::milliseconds(250);
 // Without a server the cards look for one this often, so that one started later is found.
 constexpr auto kAudioLookInterval = std::chrono::seconds(2);
+// The first look waits until the requests of the service's starter (a program starting up) are
+// likely answered: it takes milliseconds even when no server runs.
+constexpr auto kFirstAudioLook = std::chrono::milliseconds(250);
+
+// Whether a few descriptors are free: the audio library opens several, and its metadata store
+// retries an open that fails for want of one for seconds, stalling the event loop.
+bool DescriptorsToSpare(int fd) {
+  constexpr int kNeeded = 16;
+  int spare[kNeeded];
+  int got = 0;
+  while (got < kNeeded && (spare[got] = fcntl(fd, F_DUPFD_CLOEXEC, 0)) >= 0) ++got;
+  for (int i = 0; i < got; ++i) close(spare[i]);
+  return got == kNeeded;
+}
 
 bool PeerIsSameUser(int fd) {
   ucred cred{};
@@ -87,7 +102,9 @@ void Server::AudioServerLost() {
 
 void Server::LookForAudioServer() {
   std::string why;
-  if (service_.ConnectLive(&why)) {
+  if (!DescriptorsToSpare(claim_->listenFd())) {
+    audioLookDue_ = Clock::now() + kAudioLookInterval;
+  } else if (service_.ConnectLive(&why)) {
     std::cerr << "card service: the cards are on the audio server \"" << LiveAudio::ServerName() << "\"\n";
     audioLookDue_.reset();
   } else {
@@ -108,7 +125,7 @@ bool Server::ClaimLost() {
 void Server::Run() {
   constexpr std::size_t kFirstConnection = 5;
   if (service_.live().use() == AudioServerUse::Auto && !service_.live().Connected()) {
-    audioLookDue_ = Clock::now() + kAudioLookInterval;
+    audioLookDue_ = Clock::now() + kFirstAudioLook;
   }
   for (;;) {
     std::vector<pollfd> fds{{Accepting() ? claim_->listenFd() : -1, POLLIN, 0},

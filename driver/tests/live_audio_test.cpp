@@ -237,6 +237,10 @@ TEST_F(LiveAudioTest, HardwareIniChoosesWhetherTheCardUsesTheServer) {
     WriteHardwareIni(std::string("[Hardware]\nCards=1\n[Audio]\nServer=") + c.use + "\n");
     client_ = Connect();
     ASSERT_TRUE(client_);
+    // A required server is joined before the service answers; auto joins moments later.
+    if (std::string(c.use) == "auto") {
+      EXPECT_TRUE(testsupport::WaitFor([&] { return AudioStatus().connected != 0; }, 5s)) << c.use;
+    }
     const auto status = AudioStatus();
     EXPECT_EQ(status.connected != 0, c.connected) << c.use;
     EXPECT_EQ(std::string(status.server), server_.Name()) << c.use;

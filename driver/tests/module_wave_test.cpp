@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -193,6 +194,41 @@ TEST_P(MeterReads, KeepEachHandlesPeaksSinceItsLastRead) {
 
   ASSERT_EQ(waveInMessage(pairs[1], DM_IN_METER_STOP, 0, 0), MMSYSERR_NOERROR);
   EXPECT_EQ(waveInMessage(pairs[1], DM_IN_METER_READ, blocks[1].address, 0), MMSYSERR_ERROR);
+  for (HWAVEIN pair : pairs) waveInClose(pair);
+}
+
+// The card's meter map stays in the program only while one of its handles meters: a program
+// whose meter windows have closed keeps none of its pages, and the next start maps it again.
+TEST(DriverModule, TheMeterMapIsMappedOnlyWhileAHandleMeters) {
+  testsupport::InstalledMachine machine(1);
+  const std::string map = tarn::proto::MeterMapPath(0).string();
+  auto mapped = [&] {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+      if (line.find(map) != std::string::npos) return true;
+    }
+    return false;
+  };
+  ControlFormat fmt;
+  HWAVEIN pairs[2] = {};
+  for (UINT pair = 0; pair < 2; ++pair) {
+    ASSERT_EQ(waveInOpen(&pairs[pair], pair, &fmt.wfx, 0, 0, CALLBACK_NULL), MMSYSERR_NOERROR);
+  }
+  for (HWAVEIN pair : pairs) ASSERT_EQ(waveInMessage(pair, DM_IN_METER_START, 0, 0), MMSYSERR_NOERROR);
+  EXPECT_TRUE(mapped());
+  ASSERT_EQ(waveInMessage(pairs[0], DM_IN_METER_STOP, 0, 0), MMSYSERR_NOERROR);
+  EXPECT_TRUE(mapped()) << "the second pair still meters";
+  ASSERT_EQ(waveInMessage(pairs[1], DM_IN_METER_STOP, 0, 0), MMSYSERR_NOERROR);
+  EXPECT_FALSE(mapped());
+
+  ASSERT_EQ(machine.Tarnctl({"source", "1", "1-2", "in", "tone", "1000", "-6"}).exitCode, 0);
+  ASSERT_EQ(waveInMessage(pairs[0], DM_IN_METER_START, 0, 0), MMSYSERR_NOERROR);
+  EXPECT_TRUE(mapped());
+  Block block;
+  EXPECT_TRUE(testsupport::WaitFor([&] {
+    return waveInMessage(pairs[0], DM_IN_METER_READ, block.address, 0) == MMSYSERR_NOERROR &&
+           block.as<DWORD>()[0] > 16422 - 200;
+  }, std::chrono::seconds(5))) << "the map taken again gives the pair's peaks";
   for (HWAVEIN pair : pairs) waveInClose(pair);
 }
 

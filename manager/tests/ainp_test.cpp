@@ -380,6 +380,7 @@ TEST_F(InputMixerTest, OnALiveCardAToneAtItsInputPortsLightsTheMetersOfThatPair)
   ASSERT_TRUE(server.Start());
   Start(1);
   ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(Until([&] { return server.HasClient("Tarn 8 Midi Karte 1"); })) << "the card never joined";
   testsupport::ToneProbe probe(1000, -6);
   ASSERT_TRUE(probe.PlayInto("Tarn 8 Midi Karte 1:in_1", "Tarn 8 Midi Karte 1:in_2"));
   for (int channel : {1, 2}) {

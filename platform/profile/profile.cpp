@@ -66,11 +66,6 @@ std::optional<std::string> ReadText(const fs::path& path) {
   return text.str();
 }
 
-IniDocument Load(const char* file) {
-  if (file == nullptr) return IniDocument();
-  return IniDocument(ReadText(profile::ResolveProfilePath(file)).value_or(std::string()));
-}
-
 BOOL Edit(const char* file, const std::function<bool(IniDocument&)>& edit) {
   if (file == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -103,9 +98,14 @@ std::vector<std::string> SplitList(const char* list) {
 
 }  // namespace
 
+IniDocument profile::ReadProfile(const char* file) {
+  if (file == nullptr) return IniDocument();
+  return IniDocument(ReadText(profile::ResolveProfilePath(file)).value_or(std::string()));
+}
+
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* def, char* buf,
                                DWORD size, const char* file) {
-  const IniDocument doc = Load(file);
+  const IniDocument doc = profile::ReadProfile(file);
   if (section == nullptr) return profile::CopyList(doc.SectionNames(), buf, size);
   if (key == nullptr) return profile::CopyList(doc.KeyNames(section), buf, size);
   return profile::CopyString(doc.Value(section, key).value_or(DefaultValue(def)), buf, size);
@@ -113,7 +113,7 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
 
 UINT GetPrivateProfileIntA(const char* section, const char* key, int def, const char* file) {
   if (section == nullptr || key == nullptr) return static_cast<UINT>(def);
-  const auto value = Load(file).Value(section, key);
+  const auto value = profile::ReadProfile(file).Value(section, key);
   if (!value) return static_cast<UINT>(def);
   return static_cast<UINT>(std::strtol(value->c_str(), nullptr, 10));
 }
@@ -134,12 +134,12 @@ BOOL WritePrivateProfileStringA(const char* section, const char* key, const char
 }
 
 DWORD GetPrivateProfileSectionNamesA(char* buf, DWORD size, const char* file) {
-  return profile::CopyList(Load(file).SectionNames(), buf, size);
+  return profile::CopyList(profile::ReadProfile(file).SectionNames(), buf, size);
 }
 
 DWORD GetPrivateProfileSectionA(const char* section, char* buf, DWORD size, const char* file) {
   if (section == nullptr) return profile::CopyList({}, buf, size);
-  return profile::CopyList(Load(file).SectionLines(section), buf, size);
+  return profile::CopyList(profile::ReadProfile(file).SectionLines(section), buf, size);
 }
 
 BOOL WritePrivateProfileSectionA(const char* section, const char* lines, const char* file) {

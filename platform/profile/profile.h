@@ -5,6 +5,7 @@
 #pragma once
 #include <filesystem>
 
+#include "platform/profile/inidocument.h"
 #include "platform/wintypes.h"
 
 // Copies the value of key in section into buf (blanks trimmed, matching double quotes removed),
@@ -41,5 +42,9 @@ namespace profile {
 // Where a profile file name leads: a bare name into the Windows directory, any other path from the
 // machine root, each existing component matched without regard to case.
 std::filesystem::path ResolveProfilePath(const char* file);
+
+// The file as it is now, read once, for a caller that looks up many keys (each call above reads
+// the file afresh); an empty document when the file is missing or cannot be read.
+IniDocument ReadProfile(const char* file);
 
 }  // namespace profile

@@ -83,18 +83,16 @@ int TerminationSignals() {
   return signalfd(-1, &set, SFD_CLOEXEC);
 }
 
-// On a server the cards play real audio; auto falls back to the simulation without one (and the
-// event loop keeps looking), jack makes a missing server an error.
-bool ConnectAudioServer(tarn::service::CardService& service, tarn::service::AudioServerUse use) {
-  using tarn::service::AudioServerUse;
+// A machine that requires an audio server gets its cards on it before the service says it is
+// ready, or the start fails; with auto the event loop looks for one once the first requests are
+// served (a look costs milliseconds even when no server runs).
+bool JoinRequiredAudioServer(tarn::service::CardService& service) {
   using tarn::service::LiveAudio;
-  if (use == AudioServerUse::None) return true;
   std::string why;
   if (service.ConnectLive(&why)) {
     std::cerr << "card service: the cards are on the audio server \"" << LiveAudio::ServerName() << "\"\n";
     return true;
   }
-  if (use == AudioServerUse::Auto) return true;
   std::cerr << "card service: hardware.ini requires an audio server ([Audio] Server=jack), but " << why
             << " (server \"" << LiveAudio::ServerName() << "\")\n";
   return false;
@@ -137,7 +135,7 @@ int main(int argc, char** argv) {
   service.MapMeters();
   tarn::service::Server server(service, std::move(claim), signalFd, hardware.idleMs);
   if (readyFd >= 0) LeaveStarterOutput();
-  if (!ConnectAudioServer(service, hardware.audioServer)) {
+  if (hardware.audioServer == tarn::service::AudioServerUse::Jack && !JoinRequiredAudioServer(service)) {
     Report(readyFd, 1);
     return 1;
   }
