@@ -224,6 +224,7 @@ void BM_ServerXrunsBesideAServerWithIdleClients(benchmark::State& state) {
     auto audio = std::make_unique<proto::AudioStatusReply>();
     if (client->AudioStatus(*audio) == proto::kOk) {
       state.counters["longest_cycle_pct_of_period"] = 100.0 * (audio->worstCycleNs / 1000.0) / kPeriodUs;
+      state.counters["median_cycle_pct_of_period"] = 100.0 * (audio->medianCycleNs / 1000.0) / kPeriodUs;
     }
     client->Stop();
   }
