@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <array>
 #include <atomic>
@@ -97,6 +98,8 @@ int RunIdleClients(const char* server) {
   sigaddset(&stop, SIGTERM);
   sigaddset(&stop, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  // A bench that dies leaves no clients behind.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
   std::array<IdleClient, kIdleClients> idle;
   for (int n = 0; n < kIdleClients; ++n) {
     jack_status_t status{};
