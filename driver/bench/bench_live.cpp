@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -114,6 +115,7 @@ int RunIdleClients(const char* server) {
                                      JackPortIsOutput, 0);
       if (!c.out[ch]) return 1;
     }
+    jack_on_info_shutdown(c.client, [](jack_status_t, const char*, void*) { _exit(2); }, nullptr);
     if (jack_set_process_callback(c.client, SilentCycle, &c) != 0 || jack_activate(c.client) != 0) return 1;
   }
   int signal = 0;
@@ -226,6 +228,9 @@ void BM_ServerXrunsBesideAServerWithIdleClients(benchmark::State& state) {
     state.counters["service_cpu_pct"] = 100.0 * (test::ProcessCpuSeconds(pid) - cpuStart) / wall;
     auto audio = std::make_unique<proto::AudioStatusReply>();
     if (client->AudioStatus(*audio) == proto::kOk) {
+      // A server drops a client that keeps it waiting too long; the xruns compare only while none went.
+      state.counters["cards_kept"] = audio->connected;
+      state.counters["idle_clients_kept"] = idleClients.Running();
       state.counters["longest_cycle_pct_of_period"] = 100.0 * (audio->worstCycleNs / 1000.0) / kPeriodUs;
       state.counters["median_cycle_pct_of_period"] = 100.0 * (audio->medianCycleNs / 1000.0) / kPeriodUs;
     }
