@@ -42,11 +42,14 @@ int ClaimServerName(std::string* name) {
   return -1;
 }
 
-jack_client_t* Join(const char* name) {
+// A client of the named server, or of the default one (JACK_DEFAULT_SERVER) without a name.
+jack_client_t* Join(const char* name, const std::string& server = {}) {
   jack_set_error_function(Quiet);
   jack_set_info_function(Quiet);
   jack_status_t status{};
-  return jack_client_open(name, JackNoStartServer, &status);
+  if (server.empty()) return jack_client_open(name, JackNoStartServer, &status);
+  return jack_client_open(name, static_cast<jack_options_t>(JackNoStartServer | JackServerName), &status,
+                          server.c_str());
 }
 
 }  // namespace
@@ -73,7 +76,7 @@ bool PrivateAudioServer::Start() {
   jackd_.emplace(kJackd, args);
   return WaitFor(
       [&] {
-        jack_client_t* c = Join("tarn-test-look");
+        jack_client_t* c = Join("tarn-test-look", name_);
         if (c) jack_client_close(c);
         return c != nullptr;
       },
@@ -84,7 +87,7 @@ bool PrivateAudioServer::Start() {
 void PrivateAudioServer::Stop() { jackd_.reset(); }
 
 bool PrivateAudioServer::HasClient(const std::string& client) const {
-  jack_client_t* c = Join("tarn-test-look");
+  jack_client_t* c = Join("tarn-test-look", name_);
   if (!c) return false;
   const char** ports = jack_get_ports(c, (client + ":").c_str(), nullptr, 0);
   const bool found = ports != nullptr && ports[0] != nullptr;

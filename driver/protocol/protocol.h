@@ -380,10 +380,11 @@ struct AudioStatusReply {
   std::uint32_t period;    // frames per cycle, while connected
   std::uint64_t xruns;     // counted since the service started
   std::uint64_t worstCycleNs;  // the cards' longest processing of one cycle
+  std::uint64_t medianCycleNs;  // and that of their middle cycle, to the microsecond above
   char server[64];         // the server's name, zero-terminated
   char connections[kAudioConnectionsMax];  // "client:port <- peer:port" lines, zero-terminated
 };
-static_assert(sizeof(AudioStatusReply) == 96 + kAudioConnectionsMax);
+static_assert(sizeof(AudioStatusReply) == 104 + kAudioConnectionsMax);
 static_assert(offsetof(AudioStatusReply, xruns) == 16);
 static_assert(sizeof(AudioStatusReply) <= kMaxPayload);
 

@@ -629,6 +629,7 @@ CardService::Reply CardService::OnAudioStatus() {
   reply->period = live.period;
   reply->xruns = live.xruns;
   reply->worstCycleNs = live.worstCycleNs;
+  reply->medianCycleNs = live.medianCycleNs;
   std::snprintf(reply->server, sizeof reply->server, "%s", live.server.c_str());
   std::string lines;
   for (const std::string& line : live.connections) {

@@ -201,11 +201,13 @@ LiveAudio::Status LiveAudio::Describe() const {
   s.server = ServerName();
   s.xruns = xruns_.load(std::memory_order_relaxed);
   if (!connected_) return s;
+  auto times = std::make_unique<CycleTimes::Counts>();
   for (const auto& c : cards_) {
     if (!c) continue;
     s.rate = jack_get_sample_rate(c->client);
     s.period = jack_get_buffer_size(c->client);
     s.worstCycleNs = std::max(s.worstCycleNs, c->dsp.WorstCycleNs());
+    c->dsp.Times().AddTo(*times);
     for (int ch = 0; ch < kChannels; ++ch) {
       for (jack_port_t* port : {c->in[ch], c->out[ch]}) {
         const char** peers = jack_port_get_connections(port);
@@ -218,6 +220,7 @@ LiveAudio::Status LiveAudio::Describe() const {
       }
     }
   }
+  s.medianCycleNs = MedianCycleNs(*times);
   return s;
 }
 

@@ -53,6 +53,7 @@ class LiveAudio {
     std::uint32_t period = 0;
     std::uint64_t xruns = 0;
     std::uint64_t worstCycleNs = 0;
+    std::uint64_t medianCycleNs = 0;  // of all the cards' cycles
     // "Tarn 8 Midi Karte 1:in_1 <- system:capture_1", one line per connection.
     std::vector<std::string> connections;
   };

@@ -56,6 +56,7 @@ void LiveCardDsp::Process(const std::array<const float*, kChannels>& in, const s
   const auto ns = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin).count());
   if (ns > worstNs_.load(std::memory_order_relaxed)) worstNs_.store(ns, std::memory_order_relaxed);
+  times_.Add(ns);
   position_.store(frame + static_cast<std::uint64_t>(nframes), std::memory_order_release);
   cycles_.fetch_add(1);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/protocol/protocol.h"
+#include "driver/service/cycle_times.h"
 #include "driver/service/signal_source.h"
 
 namespace tarn::service {
@@ -93,6 +94,8 @@ class LiveCardDsp {
   std::uint64_t Position() const { return position_.load(std::memory_order_acquire); }
   // The longest processing of a cycle so far, in nanoseconds, measured in the cycle.
   std::uint64_t WorstCycleNs() const { return worstNs_.load(std::memory_order_relaxed); }
+  // How long every cycle so far took.
+  const CycleTimes& Times() const { return times_; }
 
  private:
   void ProcessChunk(const std::array<const float*, kChannels>& in, const std::array<float*, kChannels>& out,
@@ -110,6 +113,7 @@ class LiveCardDsp {
   std::atomic<std::uint64_t> cycles_{0};
   std::atomic<std::uint64_t> position_{0};
   std::atomic<std::uint64_t> worstNs_{0};
+  CycleTimes times_;
 };
 
 // Sources replaced in a LiveCardDsp, kept until every cycle that may still read them has ended.

@@ -110,7 +110,8 @@ void AudioJson(JsonWriter& j, const proto::AudioStatusReply& a) {
       .Value("rate", static_cast<long long>(a.rate))
       .Value("period", static_cast<long long>(a.period))
       .Value("xruns", static_cast<long long>(a.xruns))
-      .Value("longest_cycle_us", static_cast<long long>(a.worstCycleNs / 1000));
+      .Value("longest_cycle_us", static_cast<long long>(a.worstCycleNs / 1000))
+      .Value("median_cycle_us", static_cast<long long>(a.medianCycleNs / 1000));
   j.BeginArray("connections");
   for (const std::string& line : ConnectionLines(a)) j.Value(nullptr, line);
   j.EndArray().EndObject();
@@ -124,7 +125,7 @@ void PrintAudioText(const proto::AudioStatusReply& a) {
   }
   std::cout << "audio server: \"" << server << "\" (Server=" << ServerUse(a) << "), " << a.rate << " Hz, "
             << a.period << " frames per cycle, " << a.xruns << " xrun(s), longest cycle "
-            << a.worstCycleNs / 1000 << " us\n";
+            << a.worstCycleNs / 1000 << " us, median cycle " << a.medianCycleNs / 1000 << " us\n";
   for (const std::string& line : ConnectionLines(a)) std::cout << "  " << line << "\n";
 }
 

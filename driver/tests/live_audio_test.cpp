@@ -109,6 +109,10 @@ TEST_F(LiveAudioTest, TheToneIsHeardAtTheGainTheFadersSetAndTheMetersShowIt) {
     EXPECT_NEAR(ToneProbe::Db(snapshot.pairs[0][0].outPeak[0] / 32767.0f), kToneDb + c.db[0], 0.1)
         << std::hex << c.outLevel;
   }
+  // The cycles that played them were timed; their median, to the microsecond above, within the longest.
+  const auto status = AudioStatus();
+  EXPECT_GT(status.medianCycleNs, 0u);
+  EXPECT_LE(status.medianCycleNs, status.worstCycleNs + 1000);
 }
 
 TEST_F(LiveAudioTest, MutesSilenceAndAConditionalRouteIsHeardOnlyWhileItsConditionHolds) {
