@@ -267,7 +267,9 @@ std::unique_ptr<TControlPeer> TLabel::CreatePeer() {
 
 std::unique_ptr<TControlPeer> TPanel::CreatePeer() {
   // A panel fills its whole rectangle before its frame: what lies under it need not be drawn.
-  return MakeGraphicPeer(this, [this](QPainter& p) { PaintPanel(p, this); }, true, {{}, [] { return true; }});
+  // Only a disabled caption's engraving may reach a pixel past it.
+  return MakeGraphicPeer(this, [this](QPainter& p) { PaintPanel(p, this); }, true,
+                         {[this] { return Caption().empty() || EnabledInTree(); }, [] { return true; }});
 }
 
 std::unique_ptr<TControlPeer> TBevel::CreatePeer() {
