@@ -22,13 +22,22 @@ struct WaitingRepaint {
 int deferringDepth = 0;
 std::vector<WaitingRepaint> waiting;
 
+// Joined in pairs, then the pairs in pairs: adding columns one by one to a region would rework
+// all of it at each step, where columns of different heights make it many bands.
+QRegion United(std::vector<QRegion>& parts) {
+  for (std::size_t step = 1; step < parts.size(); step *= 2) {
+    for (std::size_t i = 0; i + step < parts.size(); i += 2 * step) parts[i] = parts[i].united(parts[i + step]);
+  }
+  return parts.front();
+}
+
 // Rectangles of one column that touch or overlap (the lamps of a meter) join into one: the
 // region the widget repaints then holds a rectangle or two per meter, not one per lamp.
 QRegion JoinedColumns(std::vector<QRect>& areas) {
   std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) {
     return std::make_tuple(a.left(), a.right(), a.top()) < std::make_tuple(b.left(), b.right(), b.top());
   });
-  QRegion region;
+  std::vector<QRegion> parts;
   QRect column = areas.front();
   for (std::size_t i = 1; i < areas.size(); ++i) {
     const QRect& area = areas[i];
@@ -36,11 +45,11 @@ QRegion JoinedColumns(std::vector<QRect>& areas) {
       column.setBottom(std::max(column.bottom(), area.bottom()));
       continue;
     }
-    region += column;
+    parts.emplace_back(column);
     column = area;
   }
-  region += column;
-  return region;
+  parts.emplace_back(column);
+  return United(parts);
 }
 
 }  // namespace
