@@ -237,8 +237,10 @@ void GraphicPeer::Invalidate() {
 }
 
 void GraphicPeer::InvalidateRect(const TRect& rect) {
-  if (!host_) return;
-  const QRect area(Origin() + QPoint(rect.Left, rect.Top), QSize(rect.Width(), rect.Height()));
+  // From where the control is shown, which its moves and its parents' keep up to date: a lamp's
+  // switch then reads nothing of the meter and the panel around it.
+  if (!host_ || shown_.isEmpty()) return;
+  const QRect area(shown_.topLeft() + QPoint(rect.Left, rect.Top), QSize(rect.Width(), rect.Height()));
   RepaintInHost(Common(area, shown_));
 }
 
