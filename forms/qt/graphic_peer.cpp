@@ -28,6 +28,9 @@ struct ChildCover {
   std::vector<std::size_t> first;
   std::vector<std::size_t> over;
   QRegion opaque;
+  // Its rectangles, kept in the cover itself: a paint asks for them in every meter, and the
+  // region's own memory was seldom still in the cache since the last paint.
+  QVarLengthArray<QRect, 4> opaqueParts;
   // What the children drawn by the parent span; empty when there are none.
   QRect reach;
 };
@@ -313,6 +316,8 @@ void Build(ChildCover& cover, const TWinControl* parent) {
     if (covering[i]) cover.opaque += cover.places[i];
     if (cover.peers[i]) cover.reach |= cover.places[i];
   }
+  cover.opaqueParts.clear();
+  for (const QRect& part : cover.opaque) cover.opaqueParts.append(part);
   cover.first.assign(count + 1, 0);
   cover.over.clear();
   for (std::size_t i = 0; i < count; ++i) {
@@ -332,18 +337,18 @@ ChildCover& UpToDate(ChildCover& cover, const TWinControl* parent) {
 ChildCover& CoverOf(const TWinControl* parent) { return UpToDate(Covers()[parent], parent); }
 
 // Rectangle arithmetic first: a column of lamps covers one rectangle.
-bool Covered(const QRegion& opaque, const QRect& rect) {
-  for (const QRect& part : opaque) {
+bool Covered(const ChildCover& cover, const QRect& rect) {
+  for (const QRect& part : cover.opaqueParts) {
     if (Holds(part, rect)) return true;
   }
-  return opaque.rectCount() > 1 && QRegion(rect).subtracted(opaque).isEmpty();
+  return cover.opaqueParts.size() > 1 && QRegion(rect).subtracted(cover.opaque).isEmpty();
 }
 
 template <typename Rects>
 bool CoveredBy(const ChildCover& cover, const Rects& area) {
-  if (area.begin() == area.end() || cover.opaque.isEmpty()) return false;
+  if (area.begin() == area.end() || cover.opaqueParts.isEmpty()) return false;
   for (const QRect& rect : area) {
-    if (!Covered(cover.opaque, rect)) return false;
+    if (!Covered(cover, rect)) return false;
   }
   return true;
 }
