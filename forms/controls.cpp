@@ -312,7 +312,15 @@ void TControl::InvalidateRect(const TRect& rect) {
 
 TCanvas* TControl::Canvas() {
   if (!canvas_) canvas_ = std::make_unique<TCanvas>();
+  if (paintTarget_) canvas_->Begin(paintTarget_);
   return canvas_.get();
+}
+
+void TControl::PaintOnCanvas(TCanvasTarget& target) {
+  paintTarget_ = &target;
+  RunGuarded(this, [this] { Paint(); });
+  paintTarget_ = nullptr;
+  if (canvas_) canvas_->End();
 }
 
 TWinControl* TControl::TopParent() {

@@ -15,6 +15,7 @@
 class TWinControl;
 class TPopupMenu;
 class TCanvas;
+class TCanvasTarget;
 class TControlPeer;
 enum class TPeerProp : int;
 
@@ -176,6 +177,10 @@ class TControl : public TComponent {
   virtual void Paint() {}
   // What Paint draws with; it draws nothing outside Paint.
   TCanvas* Canvas();
+  // Library internals: runs Paint, guarded, with the canvas drawing on target. The canvas is
+  // bound to it only when Paint asks for the canvas: most controls draw nothing of their own,
+  // and a paint of many lamps then touches no canvas.
+  void PaintOnCanvas(TCanvasTarget& target);
 
   // The root of the control's parent chain (for a control on a form: the form), or null.
   TWinControl* TopParent();
@@ -247,6 +252,7 @@ class TControl : public TComponent {
   std::string accessibleName_;
   std::map<UINT, TMessageHandler> handlers_;
   std::unique_ptr<TCanvas> canvas_;
+  TCanvasTarget* paintTarget_ = nullptr;  // set while Paint runs
 
   friend class TWinControl;
 };

@@ -22,13 +22,66 @@ struct WaitingRepaint {
 int deferringDepth = 0;
 std::vector<WaitingRepaint> waiting;
 
+using Span = std::pair<int, int>;  // left, right
+
+// The pieces of rects that reach across the whole band top..bottom, sorted, with those that
+// overlap or touch joined.
+void SpansOfBand(const std::vector<QRect>& rects, int top, int bottom, std::vector<Span>& spans) {
+  spans.clear();
+  for (const QRect& rect : rects) {
+    if (rect.top() <= top && bottom <= rect.bottom()) spans.emplace_back(rect.left(), rect.right());
+  }
+  std::sort(spans.begin(), spans.end());
+  std::size_t joined = 0;
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first <= spans[joined].second + 1)
+      spans[joined].second = std::max(spans[joined].second, spans[i].second);
+    else
+      spans[++joined] = spans[i];
+  }
+  if (!spans.empty()) spans.resize(joined + 1);
+}
+
+// The region of rectangles that may overlap, laid out as the toolkit keeps a region (bands
+// sorted by top, their pieces by left, apart; neighbouring bands with the same pieces joined)
+// and handed over whole. Uniting the columns one by one reworked the whole region at each
+// step, where columns of different heights make it many bands.
+QRegion Banded(const std::vector<QRect>& rects) {
+  std::vector<int> edges;
+  for (const QRect& rect : rects) {
+    edges.push_back(rect.top());
+    edges.push_back(rect.bottom() + 1);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::vector<QRect> bands;
+  std::vector<Span> spans;
+  std::vector<Span> previous;
+  std::size_t previousFirst = 0;
+  for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+    const int top = edges[i];
+    const int bottom = edges[i + 1] - 1;
+    SpansOfBand(rects, top, bottom, spans);
+    if (!spans.empty() && spans == previous && bands.back().bottom() + 1 == top) {
+      for (std::size_t k = previousFirst; k < bands.size(); ++k) bands[k].setBottom(bottom);
+      continue;
+    }
+    previousFirst = bands.size();
+    for (const Span& span : spans) bands.emplace_back(QPoint(span.first, top), QPoint(span.second, bottom));
+    previous.swap(spans);
+  }
+  QRegion region;
+  region.setRects(bands.data(), static_cast<int>(bands.size()));
+  return region;
+}
+
 // Rectangles of one column that touch or overlap (the lamps of a meter) join into one: the
 // region the widget repaints then holds a rectangle or two per meter, not one per lamp.
 QRegion JoinedColumns(std::vector<QRect>& areas) {
   std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) {
     return std::make_tuple(a.left(), a.right(), a.top()) < std::make_tuple(b.left(), b.right(), b.top());
   });
-  QRegion region;
+  std::vector<QRect> columns;
   QRect column = areas.front();
   for (std::size_t i = 1; i < areas.size(); ++i) {
     const QRect& area = areas[i];
@@ -36,11 +89,11 @@ QRegion JoinedColumns(std::vector<QRect>& areas) {
       column.setBottom(std::max(column.bottom(), area.bottom()));
       continue;
     }
-    region += column;
+    columns.push_back(column);
     column = area;
   }
-  region += column;
-  return region;
+  columns.push_back(column);
+  return Banded(columns);
 }
 
 }  // namespace

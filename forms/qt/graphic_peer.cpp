@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVarLengthArray>
 
 #include "forms/qt/accessible_objects.h"
 #include "forms/qt/deferred_repaints.h"
@@ -26,6 +28,11 @@ struct ChildCover {
   std::vector<std::size_t> first;
   std::vector<std::size_t> over;
   QRegion opaque;
+  // Its rectangles, kept in the cover itself: a paint asks for them in every meter, and the
+  // region's own memory was seldom still in the cache since the last paint.
+  QVarLengthArray<QRect, 4> opaqueParts;
+  // What the children drawn by the parent span; empty when there are none.
+  QRect reach;
 };
 
 namespace {
@@ -57,6 +64,69 @@ QRect Common(const QRect& a, const QRect& b) {
   if (topLeft.x() > bottomRight.x() || topLeft.y() > bottomRight.y()) return {};
   return {topLeft, bottomRight};
 }
+
+}  // namespace
+
+// The area a paint repaints in one control, in its client coordinates: the rectangles of the
+// widget's paint that meet it, cut to it. Kept as plain rectangles on the stack: a region's
+// arithmetic, done for every meter and pair panel on the way down, cost more than the lamps.
+struct PaintArea {
+  QVarLengthArray<QRect, 16> rects;
+  QRect reach;  // the rectangles' bounding rectangle
+  // For an area of many rectangles: the columns (left, right) that they span, sorted and apart,
+  // so that a child beside all of them (a scale label between meters) is passed over at once.
+  QVarLengthArray<std::pair<int, int>, 16> columns;
+
+  PaintArea() = default;
+  explicit PaintArea(const QRegion& region) : reach(region.boundingRect()) {
+    for (const QRect& rect : region) rects.append(rect);
+    FindColumns();
+  }
+  // The part of outer within bounds (outer's coordinates), moved to bounds' origin.
+  PaintArea(const PaintArea& outer, const QRect& bounds) {
+    if (!outer.MeetsColumns(bounds)) return;
+    for (const QRect& rect : outer.rects) {
+      const QRect part = Common(rect, bounds);
+      if (part.isEmpty()) continue;
+      rects.append(part.translated(-bounds.topLeft()));
+      reach |= rects.back();
+    }
+    FindColumns();
+  }
+  bool IsEmpty() const { return rects.isEmpty(); }
+  bool Meets(const QRect& rect) const {
+    if (!MeetsColumns(rect)) return false;
+    return std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return Meet(r, rect); });
+  }
+
+ private:
+  static constexpr int kFewRects = 4;
+
+  void FindColumns() {
+    if (rects.size() <= kFewRects) return;
+    for (const QRect& rect : rects) columns.append({rect.left(), rect.right()});
+    std::sort(columns.begin(), columns.end());
+    int joined = 0;
+    for (int i = 1; i < columns.size(); ++i) {
+      if (columns[i].first <= columns[joined].second + 1)
+        columns[joined].second = std::max(columns[joined].second, columns[i].second);
+      else
+        columns[++joined] = columns[i];
+    }
+    columns.resize(joined + 1);
+  }
+
+  bool MeetsColumns(const QRect& rect) const {
+    if (!Meet(reach, rect)) return false;
+    if (columns.isEmpty()) return true;
+    // The first column that does not end left of the rectangle.
+    const auto it = std::lower_bound(columns.begin(), columns.end(), rect.left(),
+                                     [](const std::pair<int, int>& column, int x) { return column.second < x; });
+    return it != columns.end() && it->first <= rect.right();
+  }
+};
+
+namespace {
 
 // A canvas target that clips to the control's rectangle before its first drawing: the canvas
 // may draw anywhere, the control's own drawing stays inside.
@@ -170,8 +240,10 @@ void GraphicPeer::Invalidate() {
 }
 
 void GraphicPeer::InvalidateRect(const TRect& rect) {
-  if (!host_) return;
-  const QRect area(Origin() + QPoint(rect.Left, rect.Top), QSize(rect.Width(), rect.Height()));
+  // From where the control is shown, which its moves and its parents' keep up to date: a lamp's
+  // switch then reads nothing of the meter and the panel around it.
+  if (!host_ || shown_.isEmpty()) return;
+  const QRect area(shown_.topLeft() + QPoint(rect.Left, rect.Top), QSize(rect.Width(), rect.Height()));
   RepaintInHost(Common(area, shown_));
 }
 
@@ -233,6 +305,7 @@ void Build(ChildCover& cover, const TWinControl* parent) {
   cover.places.assign(count, QRect());
   cover.peers.assign(count, nullptr);
   cover.opaque = QRegion();
+  cover.reach = QRect();
   std::vector<bool> covering(count, false);
   for (std::size_t i = 0; i < count; ++i) {
     const TControl* child = parent->Controls(static_cast<int>(i));
@@ -241,7 +314,10 @@ void Build(ChildCover& cover, const TWinControl* parent) {
     cover.places[i] = BoundsOf(child);
     covering[i] = cover.peers[i] && cover.peers[i]->Opaque() && !cover.places[i].isEmpty();
     if (covering[i]) cover.opaque += cover.places[i];
+    if (cover.peers[i]) cover.reach |= cover.places[i];
   }
+  cover.opaqueParts.clear();
+  for (const QRect& part : cover.opaque) cover.opaqueParts.append(part);
   cover.first.assign(count + 1, 0);
   cover.over.clear();
   for (std::size_t i = 0; i < count; ++i) {
@@ -261,22 +337,23 @@ ChildCover& UpToDate(ChildCover& cover, const TWinControl* parent) {
 ChildCover& CoverOf(const TWinControl* parent) { return UpToDate(Covers()[parent], parent); }
 
 // Rectangle arithmetic first: a column of lamps covers one rectangle.
-bool Covered(const QRegion& opaque, const QRect& rect) {
-  for (const QRect& part : opaque) {
+bool Covered(const ChildCover& cover, const QRect& rect) {
+  for (const QRect& part : cover.opaqueParts) {
     if (Holds(part, rect)) return true;
   }
-  return opaque.rectCount() > 1 && QRegion(rect).subtracted(opaque).isEmpty();
+  return cover.opaqueParts.size() > 1 && QRegion(rect).subtracted(cover.opaque).isEmpty();
 }
 
-bool CoveredBy(const ChildCover& cover, const QRegion& area) {
-  if (area.isEmpty() || cover.opaque.isEmpty()) return false;
+template <typename Rects>
+bool CoveredBy(const ChildCover& cover, const Rects& area) {
+  if (area.begin() == area.end() || cover.opaqueParts.isEmpty()) return false;
   for (const QRect& rect : area) {
-    if (!Covered(cover.opaque, rect)) return false;
+    if (!Covered(cover, rect)) return false;
   }
   return true;
 }
 
-void PaintChildren(const TWinControl* host, ChildCover& cover, QPainter& painter, const QRegion& region,
+bool PaintChildren(const TWinControl* host, ChildCover& cover, QPainter& painter, const PaintArea& area,
                    const QRect& hostClip);
 
 }  // namespace
@@ -307,14 +384,14 @@ bool HiddenByLater(const ChildCover& cover, std::size_t i, const QRect& part) {
   return false;
 }
 
-// Whether every rectangle of the region that meets child i lies under a later sibling. The
-// region's bounding rectangle is tried first: it settles the common case of one column.
-bool Hidden(const ChildCover& cover, std::size_t i, const QRegion& region) {
+// Whether every rectangle of the area that meets child i lies under a later sibling. The area's
+// bounding rectangle is tried first: it settles the common case of one column.
+bool Hidden(const ChildCover& cover, std::size_t i, const PaintArea& area) {
   if (cover.first[i] == cover.first[i + 1]) return false;
   const QRect& place = cover.places[i];
-  if (HiddenByLater(cover, i, Common(region.boundingRect(), place))) return true;
-  if (region.rectCount() == 1) return false;
-  for (const QRect& rect : region) {
+  if (HiddenByLater(cover, i, Common(area.reach, place))) return true;
+  if (area.rects.size() == 1) return false;
+  for (const QRect& rect : area.rects) {
     const QRect part = Common(rect, place);
     if (!part.isEmpty() && !HiddenByLater(cover, i, part)) return false;
   }
@@ -325,64 +402,76 @@ bool Hidden(const ChildCover& cover, std::size_t i, const QRegion& region) {
 
 void PaintGraphicChildren(const TWinControl* host, QPainter& painter, const QRegion& region,
                           const QRect& hostClip) {
-  PaintChildren(host, CoverOf(host), painter, region, hostClip);
+  PaintChildren(host, CoverOf(host), painter, PaintArea(region), hostClip);
 }
 
 namespace {
 
-void PaintChildren(const TWinControl* host, ChildCover& cover, QPainter& painter, const QRegion& region,
+// True when a child left a clip other than hostClip on the painter.
+bool PaintChildren(const TWinControl* host, ChildCover& cover, QPainter& painter, const PaintArea& area,
                    const QRect& hostClip) {
   // Set while the painter holds a clip left by a child instead of host's own.
   bool clipLeft = false;
-  const QRect reach = region.boundingRect();
   for (std::size_t i = 0; i < cover.places.size(); ++i) {
     // A child's paint that moved a sibling (a fader placing its knob): the rest is painted as
     // the layout now is.
     UpToDate(cover, host);
     if (i >= cover.places.size()) break;
     // Bounds first: most children of a meter lie outside the area of one lamp.
-    const QRect& place = cover.places[i];
-    if (!Meet(place, reach) || !region.intersects(place)) continue;
+    if (!area.Meets(cover.places[i])) continue;
     GraphicPeer* peer = cover.peers[i];
     if (!peer) continue;
     // Asked of controls without children only: a panel of meters is seldom all under a later
     // sibling; its children are asked in turn.
-    if (!peer->Container() && Hidden(cover, i, region)) continue;
-    if (clipLeft && peer->StaysInside()) {
+    if (!peer->Container() && Hidden(cover, i, area)) continue;
+    if (clipLeft && !peer->ClipsItself()) {
       if (hostClip.isEmpty())
         painter.setClipping(false);
       else
         painter.setClipRect(hostClip, Qt::ReplaceClip);
     }
-    clipLeft = peer->PaintOn(painter, region);
+    clipLeft = peer->PaintOn(painter, area, hostClip);
   }
+  return clipLeft;
 }
 
 }  // namespace
 
-bool GraphicPeer::PaintOn(QPainter& painter, const QRegion& region) {
+bool GraphicPeer::ClipsItself() {
+  if (!StaysInside()) return true;
+  if (!container_ || container_->ControlCount() == 0) return false;
+  const QRect& reach = Cover().reach;
+  return !reach.isEmpty() && !Holds(QRect(0, 0, control_->Width(), control_->Height()), reach);
+}
+
+bool GraphicPeer::PaintOn(QPainter& painter, const PaintArea& outer, const QRect& outerClip) {
   // No save and restore: they copy the whole painter state, which costs more than a lamp. Each
   // drawing sets its own pen and brush, and the system clip keeps the host's update area.
   const QRect bounds = BoundsOf(control_);
   const QRect inside(QPoint(0, 0), bounds.size());
   // Only the part in this control: the children test against a rectangle or two, not against
   // every rectangle the host repaints.
-  QRegion area;
-  if (container_ && container_->ControlCount()) {
-    area = region & bounds;
-    area.translate(-bounds.topLeft());
-  }
+  const bool hasChildren = container_ && container_->ControlCount();
+  const PaintArea area = hasChildren ? PaintArea(outer, bounds) : PaintArea();
+  // Under children that fill the whole area (a lamp's repaint in a meter) the control's own look
+  // would only be painted over.
+  const bool ownLook = area.IsEmpty() || !CoveredBy(Cover(), area.rects);
   painter.translate(bounds.topLeft());
-  bool clipped = !StaysInside();
+  // A clip costs more than a lamp where the paint's area is many rectangles: a control whose
+  // drawing and children keep inside its rectangle goes without one.
+  bool clipped = ClipsItself();
   if (clipped) {
     painter.setClipRect(inside, Qt::ReplaceClip);
-    if (area.isEmpty() || !CoveredBy(Cover(), area)) paint_(painter);
+    if (ownLook) paint_(painter);
     PaintWithCanvas(control_, painter);
   } else {
-    paint_(painter);
+    if (ownLook) paint_(painter);
     clipped = PaintInside(control_, painter);
   }
-  if (!area.isEmpty()) PaintChildren(container_, Cover(), painter, area, clipped ? inside : QRect());
+  if (!area.IsEmpty()) {
+    const QRect childClip = clipped ? inside : outerClip.translated(-bounds.topLeft());
+    clipped = PaintChildren(container_, Cover(), painter, area, childClip) || clipped;
+  }
   painter.translate(-bounds.topLeft());
   return clipped;
 }

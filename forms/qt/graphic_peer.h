@@ -16,12 +16,13 @@
 class QMouseEvent;
 class QPainter;
 struct ChildCover;
+struct PaintArea;
 
 // What the drawing of a control promises its parent. A clip costs more than a lamp when the host
 // repaints many scattered rectangles, so it is set only where the drawing may stray.
 struct GraphicTraits {
-  // Whether the drawing (its canvas aside) now stays inside the control's rectangle; null: not
-  // known to. For controls without children.
+  // Whether the control's own drawing (its canvas and its children aside) now stays inside its
+  // rectangle; null: not known to.
   std::function<bool()> staysInside;
   // Whether the drawing now covers every pixel of the rectangle; null: not known to.
   std::function<bool()> opaque;
@@ -49,9 +50,13 @@ class GraphicPeer : public TControlPeer {
   bool StaysInside() const { return traits_.staysInside && traits_.staysInside(); }
   bool Opaque() const { return traits_.opaque && traits_.opaque(); }
   // Draws the control, and the children it draws, at its place on the painter of its parent's
-  // drawing; region is the area to repaint, in the parent's client coordinates. True when it
-  // left a clip of its own on the painter.
-  bool PaintOn(QPainter& painter, const QRegion& region);
+  // drawing; area is what to repaint and outerClip the clip of the parent's drawing (empty: none
+  // but the paint's own area), both in the parent's client coordinates. True when it left
+  // another clip on the painter.
+  bool PaintOn(QPainter& painter, const PaintArea& area, const QRect& outerClip);
+  // Whether the drawing sets a clip of its own: the control's own drawing, or a child drawn
+  // here, may stray past the control's rectangle.
+  bool ClipsItself();
   // A mouse event of the host widget that lands on the control.
   bool HandleMouse(QMouseEvent* event);
 

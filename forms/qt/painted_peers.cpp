@@ -167,10 +167,11 @@ bool ShapeFillsRect(const TShape* shape) {
 void PaintShape(QPainter& p, const TShape* shape) {
   const TPen* pen = shape->Pen();
   // A meter's lamp: two solid fills give the same pixels as outline and fill, and cost far less
-  // than stroking the outline.
+  // than stroking the outline. Filled with colours, not brushes: the painter then sets up no
+  // brush for each of the two.
   if (ShapeFillsRect(shape) && shape->Width() >= 2 && shape->Height() >= 2) {
-    p.fillRect(0, 0, shape->Width(), shape->Height(), SharedBrush(pen->Color()));
-    p.fillRect(1, 1, shape->Width() - 2, shape->Height() - 2, SharedBrush(shape->Brush()->Color()));
+    p.fillRect(QRect(0, 0, shape->Width(), shape->Height()), ToQColor(pen->Color()));
+    p.fillRect(QRect(1, 1, shape->Width() - 2, shape->Height() - 2), ToQColor(shape->Brush()->Color()));
     return;
   }
   const int penWidth = pen->Style() == psClear ? 0 : std::max(1, pen->Width());
@@ -267,7 +268,9 @@ std::unique_ptr<TControlPeer> TLabel::CreatePeer() {
 
 std::unique_ptr<TControlPeer> TPanel::CreatePeer() {
   // A panel fills its whole rectangle before its frame: what lies under it need not be drawn.
-  return MakeGraphicPeer(this, [this](QPainter& p) { PaintPanel(p, this); }, true, {{}, [] { return true; }});
+  // Only a disabled caption's engraving may reach a pixel past it.
+  return MakeGraphicPeer(this, [this](QPainter& p) { PaintPanel(p, this); }, true,
+                         {[this] { return Caption().empty() || EnabledInTree(); }, [] { return true; }});
 }
 
 std::unique_ptr<TControlPeer> TBevel::CreatePeer() {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <unordered_map>
 
-#include "forms/guard.h"
 #include "forms/qt/qt_peer.h"
 
 namespace {
@@ -86,12 +85,7 @@ void QtCanvasTarget::Line(TPoint from, TPoint to, const TPen& pen) {
   painter_.drawLine(from.X, from.Y, last.X, last.Y);
 }
 
-void PaintWithCanvas(TControl* control, TCanvasTarget& target) {
-  TCanvas* canvas = control->Canvas();
-  canvas->Begin(&target);
-  RunGuarded(control, [control] { control->Paint(); });
-  canvas->End();
-}
+void PaintWithCanvas(TControl* control, TCanvasTarget& target) { control->PaintOnCanvas(target); }
 
 void PaintWithCanvas(TControl* control, QPainter& painter) {
   QtCanvasTarget target(painter);

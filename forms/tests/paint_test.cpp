@@ -136,10 +136,10 @@ class PaintTest : public FormsTest {
     p->SetParent(parent);
     return p;
   }
-  // A lowered panel at (10, 10) in parent, drawn by it, holding a column of three lamps that
+  // A lowered panel at (left, 10) in parent, drawn by it, holding a column of three lamps that
   // overlap by a pixel.
-  TPanel* NewMeter(std::vector<TShape*>& lamps, TPanel* parent = nullptr) {
-    TPanel* meter = NewDrawnPanel(parent ? parent : panel, {10, 10, 28, 40});
+  TPanel* NewMeter(std::vector<TShape*>& lamps, TPanel* parent = nullptr, int left = 10) {
+    TPanel* meter = NewDrawnPanel(parent ? parent : panel, {left, 10, left + 18, 40});
     meter->SetBevelOuter(bvLowered);
     for (int i = 0; i < 3; ++i)
       lamps.push_back(NewShape<TParentDrawnShape>(meter, {1, 2 + 5 * i, 16, 8 + 5 * i}, clGray));
@@ -495,6 +495,33 @@ TEST_F(PaintTest, LampsChangedByQueuedMessagesPaintOnceTheQueueIsEmpty) {
   PostMessageA(form->Handle(), kLightAndWait, 2, 0);
   Application->ProcessMessages();
   EXPECT_EQ(paintedBeforeWaitEnded, QRegion(11, 22, 15, 6));
+  EXPECT_EQ(Shown(panel), Grab(panel));
+}
+
+// Lamps of several meters changed together, columns of different heights and a column with a
+// gap: the window repaints exactly their rectangles, in one paint, and shows what a full
+// repaint draws.
+TEST_F(PaintTest, LampsOfManyMetersChangedTogetherRepaintExactlyTheirRectangles) {
+  constexpr UINT kLight = WM_USER + 100;
+  constexpr int kLefts[] = {5, 30, 55, 80};
+  std::vector<TShape*> lamps[4];
+  for (int m = 0; m < 4; ++m) NewMeter(lamps[m], panel, kLefts[m]);
+  const struct {
+    int meter;
+    int lamp;
+  } changes[] = {{0, 0}, {0, 1}, {1, 2}, {2, 0}, {2, 2}, {3, 1}, {3, 2}};
+  form->SetMessageHandler(kLight, [&](TMessage&) {
+    for (const auto& change : changes) lamps[change.meter][change.lamp]->Brush()->SetColor(clLime);
+  });
+  ShowForm();
+  RepaintLog painted(WidgetOf(panel));
+
+  PostMessageA(form->Handle(), kLight, 0, 0);
+  Application->ProcessMessages();
+  QRegion expected;
+  for (const auto& change : changes) expected += QRect(kLefts[change.meter] + 1, 12 + 5 * change.lamp, 15, 6);
+  EXPECT_EQ(painted.paints, 1);
+  EXPECT_EQ(painted.painted, expected);
   EXPECT_EQ(Shown(panel), Grab(panel));
 }
 

@@ -262,10 +262,13 @@ void TBarGraph::Switch(int first, int last, bool on) {
   bool changed = false;
   for (int lamp = first; lamp <= last; ++lamp) changed = lumis_[lamp]->Store(on) || changed;
   if (!changed) return;
-  // Lamp 0 is at the bottom: the run reaches from the top of its last lamp to the bottom of its first.
+  // Lamp 0 is at the bottom: the run reaches from the top of its last lamp to the bottom of its
+  // first. A switch changes the lamps' faces, not their outline, so only the run's inside is
+  // repainted: the neighbours above and below, which share its outline rows, are not drawn again.
   const TLumi* bottom = lumis_[first];
   const TLumi* top = lumis_[last];
-  InvalidateRect({bottom->Left(), top->Top(), bottom->Left() + bottom->Width(), bottom->Top() + bottom->Height()});
+  InvalidateRect({bottom->Left() + 1, top->Top() + 1, bottom->Left() + bottom->Width() - 1,
+                  bottom->Top() + bottom->Height() - 1});
 }
 
 void TBarGraph::PlaceLumis() {
