@@ -1,9 +1,12 @@
 #include "forms/qt/accessible_objects.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSet>
 #include <QTabBar>
@@ -188,6 +191,34 @@ class GraphicObject : public ControlObject<QAccessibleInterface>, public QAccess
   const GraphicPeer* Peer() const { return dynamic_cast<const GraphicPeer*>(control_->Peer()); }
 };
 
+// The menus open now: a window's menu, the tray icon's.
+QObjectList OpenMenus() {
+  QObjectList menus;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMenu*>(window) && window->isVisible()) menus.append(window);
+  }
+  return menus;
+}
+
+// The program: its windows and the menus open now. The toolkit's own leaves the menus out, so
+// a client that reads the tree rather than following every event would never find them.
+class ApplicationObject : public QAccessibleApplication {
+ public:
+  int childCount() const override { return QAccessibleApplication::childCount() + OpenMenus().size(); }
+  QAccessibleInterface* child(int index) const override {
+    const int windows = QAccessibleApplication::childCount();
+    if (index < windows) return QAccessibleApplication::child(index);
+    const QObjectList menus = OpenMenus();
+    return index - windows < menus.size() ? QAccessible::queryAccessibleInterface(menus[index - windows]) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const int window = QAccessibleApplication::indexOfChild(child);
+    if (window >= 0 || !child) return window;
+    const int menu = OpenMenus().indexOf(child->object());
+    return menu < 0 ? -1 : QAccessibleApplication::childCount() + menu;
+  }
+};
+
 QAccessibleInterface* ObjectOf(TControl* control) {
   if (!control) return nullptr;
   if (QWidget* widget = WidgetOf(control)) return QAccessible::queryAccessibleInterface(widget);
@@ -207,6 +238,7 @@ bool ToolkitDescribes(const QWidget* widget) {
 }
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
+  if (object == qApp) return new ApplicationObject;
   auto* widget = qobject_cast<QWidget*>(object);
   QtPeer* peer = widget ? PeersByWidget().value(widget) : nullptr;
   if (!peer || !peer->Control() || ToolkitDescribes(widget)) return nullptr;
