@@ -4,7 +4,6 @@
 // tables, a fader set and a mute pressed through the bus, a meter read while a tone plays.
 #include <gtest/gtest.h>
 
-
 #include <string>
 #include <vector>
 
@@ -18,9 +17,6 @@
 using namespace std::chrono_literals;
 using testsupport::AccessibleObject;
 
-// Disabled: the first program that a test program starts never registers with the registry of
-// its fresh bus (it connects to the bus but sends no Embed); the programs started after it do.
-// Until that is understood, each case passes only after another case in the same process.
 namespace {
 
 constexpr char kControl[] = "Tarn 8 Midi";
@@ -100,7 +96,7 @@ class AccessibleOnDisplay : public mgrtest::ManagerOnDisplay {
   std::optional<AccessibleObject> control_;
 };
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheControlWindowItsSystemMenuAndTheAboutBoxReadAsTheyShow) {
+TEST_F(AccessibleOnDisplay, TheControlWindowItsSystemMenuAndTheAboutBoxReadAsTheyShow) {
   ASSERT_NO_FATAL_FAILURE(StartManager());
   ExpectObjects(*control_, {{"check box", " Analog Inputs"},
                             {"check box", " Analog Outputs"},
@@ -143,7 +139,7 @@ TEST_F(AccessibleOnDisplay, DISABLED_TheControlWindowItsSystemMenuAndTheAboutBox
   EXPECT_TRUE(testsupport::WaitFor([&] { return !about->Has("showing"); }, 10s));
 }
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheInputMixersFadersMutesAndMetersAreReadAndDrivenThroughTheBus) {
+TEST_F(AccessibleOnDisplay, TheInputMixersFadersMutesAndMetersAreReadAndDrivenThroughTheBus) {
   ASSERT_NO_FATAL_FAILURE(StartManager());
   Press(control_->Find("check box", " Analog Inputs"));
   const auto mixer = Window(mgrtest::kInputs);
@@ -187,16 +183,17 @@ TEST_F(AccessibleOnDisplay, DISABLED_TheInputMixersFadersMutesAndMetersAreReadAn
   EXPECT_TRUE(testsupport::WaitFor([&] { return Get("in-mute", 1, 0) == MakeStereo(0x0000, 0xFFFF); }, 10s));
   EXPECT_TRUE(testsupport::WaitFor([&] { return mutes[0].Has("checked"); }, 5s));
 
-  // A tone of -6 dBFS on input 1 reads about -6 dB on its meter.
-  ASSERT_EQ(machine_.Tarnctl({"source", "1", "1-2", "in", "tone", "1000", "-6"}).exitCode, 0);
-  const auto meter = Find(*mixer, "progress bar", "Pegel Kanal 1");
+  // A tone of -6 dBFS on input 3, whose gain is still the card's 0 dB, reads about -6 dB on its
+  // meter (input 1 has the gain set above).
+  ASSERT_EQ(machine_.Tarnctl({"source", "1", "3-4", "in", "tone", "1000", "-6"}).exitCode, 0);
+  const auto meter = Find(*mixer, "progress bar", "Pegel Kanal 3");
   ASSERT_TRUE(meter && meter->HasValue());
   EXPECT_TRUE(testsupport::WaitFor([&] { return meter->Value() > -8 && meter->Value() < -4; }, 10s))
       << meter->Value() << " " << meter->Description();
   EXPECT_NE(meter->Description().find(" dB"), std::string::npos) << meter->Description();
 }
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheOutputMixersRouteButtonsAreToggleButtonsWithTheirHints) {
+TEST_F(AccessibleOnDisplay, TheOutputMixersRouteButtonsAreToggleButtonsWithTheirHints) {
   ASSERT_NO_FATAL_FAILURE(StartManager());
   Press(control_->Find("check box", " Analog Outputs"));
   const auto mixer = Window(mgrtest::kOutputs);
@@ -212,13 +209,13 @@ TEST_F(AccessibleOnDisplay, DISABLED_TheOutputMixersRouteButtonsAreToggleButtons
   EXPECT_TRUE(testsupport::WaitFor([&] { return Get("route", 1, 0) != before; }, 10s));
 }
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheSettingsDialogAndTheTrayMenuReadWithTheirCaptions) {
+TEST_F(AccessibleOnDisplay, TheSettingsDialogAndTheTrayMenuReadWithTheirCaptions) {
   ASSERT_NO_FATAL_FAILURE(StartManager());
   Press(control_->Find("check box", " Einstellungen"));
   const auto settings = Window(mgrtest::kSettings);
   ASSERT_TRUE(settings) << application_->Tree();
-  ExpectObjects(*settings, {{"page tab", "Audio"}, {"page tab", "Midi"}, {"push button", "OK"}});
-  Press(settings->Find("push button", "Abbrechen"));
+  ExpectObjects(*settings, {{"page tab", "Audio"}, {"page tab", "Midi"}, {"push button", "Ok"}});
+  Press(settings->Find("push button", "Abbruch"));
   EXPECT_TRUE(testsupport::WaitFor([&] { return !settings->Has("showing"); }, 10s));
 
   Click(WaitForTrayIcon(), "3");
@@ -231,7 +228,7 @@ TEST_F(AccessibleOnDisplay, DISABLED_TheSettingsDialogAndTheTrayMenuReadWithThei
   }, 10s)) << application_->Tree();
 }
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheUninstallersBoxesAndProgressWindowRead) {
+TEST_F(AccessibleOnDisplay, TheUninstallersBoxesAndProgressWindowRead) {
   testsupport::Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, BusEnv());
   const auto application = testsupport::WaitForApplication(uninstaller.Pid(), 30s);
   ASSERT_TRUE(application);
