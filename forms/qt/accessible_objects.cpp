@@ -1,5 +1,7 @@
 #include "forms/qt/accessible_objects.h"
 
+#include <algorithm>
+
 #include <QAccessibleObject>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -113,15 +115,17 @@ class WidgetObject : public ControlObject<QAccessibleWidget> {
     AddState(control_, state);
     return state;
   }
-  // A page control's tabs are the toolkit's own widgets.
+  // A page control's tabs, or the buttons that stand for them, are the toolkit's own widgets.
   int childCount() const override {
-    return Tabbed() ? QAccessibleWidget::childCount() : ControlObject::childCount();
+    return Tabbed() ? static_cast<int>(ShownToolkitChildren().size()) : ControlObject::childCount();
   }
   QAccessibleInterface* child(int index) const override {
-    return Tabbed() ? QAccessibleWidget::child(index) : ControlObject::child(index);
+    if (!Tabbed()) return ControlObject::child(index);
+    const QList<QAccessibleInterface*> shown = ShownToolkitChildren();
+    return index >= 0 && index < shown.size() ? shown[index] : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    return Tabbed() ? QAccessibleWidget::indexOfChild(child) : ControlObject::indexOfChild(child);
+    return Tabbed() ? static_cast<int>(ShownToolkitChildren().indexOf(child)) : ControlObject::indexOfChild(child);
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface)
@@ -140,6 +144,20 @@ class WidgetObject : public ControlObject<QAccessibleWidget> {
 
  private:
   bool Tabbed() const { return dynamic_cast<const TPageControl*>(control_) != nullptr; }
+  // Of the toolkit's children, what the user sees: the tabs or the buttons, as the style
+  // chooses, and the active page, from the top down.
+  QList<QAccessibleInterface*> ShownToolkitChildren() const {
+    QList<QAccessibleInterface*> shown;
+    for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+      QAccessibleInterface* child = QAccessibleWidget::child(i);
+      const auto* widget = child ? qobject_cast<const QWidget*>(child->object()) : nullptr;
+      if (widget && !widget->isHidden()) shown.append(child);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](QAccessibleInterface* a, QAccessibleInterface* b) {
+      return static_cast<QWidget*>(a->object())->y() < static_cast<QWidget*>(b->object())->y();
+    });
+    return shown;
+  }
 };
 
 // A control drawn by its parent: it lives as long as the control's peer.
