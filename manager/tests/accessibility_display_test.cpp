@@ -4,6 +4,7 @@
 // tables, a fader set and a mute pressed through the bus, a meter read while a tone plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,33 @@ class AccessibleOnDisplay : public mgrtest::ManagerOnDisplay {
   static void Press(const std::optional<AccessibleObject>& object) {
     ASSERT_TRUE(object);
     EXPECT_TRUE(object->DoAction("Press")) << object->Name();
+  }
+
+  // The name of the object that has the focus once Tab has been pressed in a window, when it
+  // differs from the last; "" when the bus hears of none.
+  std::string TabbedTo(const std::string& window, const AccessibleObject& object, const std::string& last) {
+    mgrtest::ManagerOnDisplay::Press(window, {"Tab"});
+    std::string now;
+    testsupport::WaitFor([&] {
+      const auto focused = object.Find([](const AccessibleObject& o) { return o.Has("focused"); });
+      return focused && (now = focused->Name()) != last;
+    }, 10s);
+    return now;
+  }
+
+  // Tab goes round the cycle of names in a window, once and one more step, from wherever the
+  // focus was; the bus hears each step.
+  void ExpectTabCycle(const std::string& window, const AccessibleObject& object,
+                      const std::vector<std::string>& cycle) {
+    std::string last = TabbedTo(window, object, "");
+    const auto first = std::find(cycle.begin(), cycle.end(), last);
+    ASSERT_NE(first, cycle.end()) << "the focus went to '" << last << "'\n" << object.Tree();
+    for (size_t step = 1; step <= cycle.size(); ++step) {
+      const std::string& expected = cycle[(first - cycle.begin() + step) % cycle.size()];
+      const std::string now = TabbedTo(window, object, last);
+      ASSERT_EQ(now, expected) << "after '" << last << "'";
+      last = now;
+    }
   }
 
   DWORD Get(const char* kind, int card, int pair) const {
@@ -191,6 +219,20 @@ TEST_F(AccessibleOnDisplay, TheInputMixersFadersMutesAndMetersAreReadAndDrivenTh
   EXPECT_TRUE(testsupport::WaitFor([&] { return meter->Value() > -8 && meter->Value() < -4; }, 10s))
       << meter->Value() << " " << meter->Description();
   EXPECT_NE(meter->Description().find(" dB"), std::string::npos) << meter->Description();
+}
+
+// Tab walks the input mixer's strips from left to right, every card's, then its check panel, and
+// comes round again; the bus hears each step.
+TEST_F(AccessibleOnDisplay, TabWalksTheInputMixerStripByStripAndTheBusHearsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartManager());
+  Press(control_->Find("check box", " Analog Inputs"));
+  const auto mixer = Window(mgrtest::kInputs);
+  ASSERT_TRUE(mixer) << application_->Tree();
+  std::vector<std::string> cycle;
+  for (int pair = 0; pair < 8; ++pair)
+    cycle.push_back("Verbinde/Trenne Fader " + std::to_string(2 * pair + 1) + "-" + std::to_string(2 * pair + 2));
+  cycle.insert(cycle.end(), {"Level Meter", "Fader"});
+  ExpectTabCycle(WaitForWindow(mgrtest::kInputs), *mixer, cycle);
 }
 
 TEST_F(AccessibleOnDisplay, TheOutputMixersRouteButtonsAreToggleButtonsWithTheirHints) {
