@@ -1,9 +1,14 @@
 #include "forms/qt/accessible_objects.h"
 
+#include <algorithm>
+
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
 #include <QHash>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QSet>
 #include <QTabBar>
@@ -110,15 +115,17 @@ class WidgetObject : public ControlObject<QAccessibleWidget> {
     AddState(control_, state);
     return state;
   }
-  // A page control's tabs are the toolkit's own widgets.
+  // A page control's tabs, or the buttons that stand for them, are the toolkit's own widgets.
   int childCount() const override {
-    return Tabbed() ? QAccessibleWidget::childCount() : ControlObject::childCount();
+    return Tabbed() ? static_cast<int>(ShownToolkitChildren().size()) : ControlObject::childCount();
   }
   QAccessibleInterface* child(int index) const override {
-    return Tabbed() ? QAccessibleWidget::child(index) : ControlObject::child(index);
+    if (!Tabbed()) return ControlObject::child(index);
+    const QList<QAccessibleInterface*> shown = ShownToolkitChildren();
+    return index >= 0 && index < shown.size() ? shown[index] : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    return Tabbed() ? QAccessibleWidget::indexOfChild(child) : ControlObject::indexOfChild(child);
+    return Tabbed() ? static_cast<int>(ShownToolkitChildren().indexOf(child)) : ControlObject::indexOfChild(child);
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ValueInterface)
@@ -137,6 +144,20 @@ class WidgetObject : public ControlObject<QAccessibleWidget> {
 
  private:
   bool Tabbed() const { return dynamic_cast<const TPageControl*>(control_) != nullptr; }
+  // Of the toolkit's children, what the user sees: the tabs or the buttons, as the style
+  // chooses, and the active page, from the top down.
+  QList<QAccessibleInterface*> ShownToolkitChildren() const {
+    QList<QAccessibleInterface*> shown;
+    for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+      QAccessibleInterface* child = QAccessibleWidget::child(i);
+      const auto* widget = child ? qobject_cast<const QWidget*>(child->object()) : nullptr;
+      if (widget && !widget->isHidden()) shown.append(child);
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](QAccessibleInterface* a, QAccessibleInterface* b) {
+      return static_cast<QWidget*>(a->object())->y() < static_cast<QWidget*>(b->object())->y();
+    });
+    return shown;
+  }
 };
 
 // A control drawn by its parent: it lives as long as the control's peer.
@@ -188,6 +209,34 @@ class GraphicObject : public ControlObject<QAccessibleInterface>, public QAccess
   const GraphicPeer* Peer() const { return dynamic_cast<const GraphicPeer*>(control_->Peer()); }
 };
 
+// The menus open now: a window's menu, the tray icon's.
+QObjectList OpenMenus() {
+  QObjectList menus;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMenu*>(window) && window->isVisible()) menus.append(window);
+  }
+  return menus;
+}
+
+// The program: its windows and the menus open now. The toolkit's own leaves the menus out, so
+// a client that reads the tree rather than following every event would never find them.
+class ApplicationObject : public QAccessibleApplication {
+ public:
+  int childCount() const override { return QAccessibleApplication::childCount() + OpenMenus().size(); }
+  QAccessibleInterface* child(int index) const override {
+    const int windows = QAccessibleApplication::childCount();
+    if (index < windows) return QAccessibleApplication::child(index);
+    const QObjectList menus = OpenMenus();
+    return index - windows < menus.size() ? QAccessible::queryAccessibleInterface(menus[index - windows]) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const int window = QAccessibleApplication::indexOfChild(child);
+    if (window >= 0 || !child) return window;
+    const int menu = OpenMenus().indexOf(child->object());
+    return menu < 0 ? -1 : QAccessibleApplication::childCount() + menu;
+  }
+};
+
 QAccessibleInterface* ObjectOf(TControl* control) {
   if (!control) return nullptr;
   if (QWidget* widget = WidgetOf(control)) return QAccessible::queryAccessibleInterface(widget);
@@ -207,6 +256,7 @@ bool ToolkitDescribes(const QWidget* widget) {
 }
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
+  if (object == qApp) return new ApplicationObject;
   auto* widget = qobject_cast<QWidget*>(object);
   QtPeer* peer = widget ? PeersByWidget().value(widget) : nullptr;
   if (!peer || !peer->Control() || ToolkitDescribes(widget)) return nullptr;

@@ -1,5 +1,5 @@
 // The window of a form: frame, title, icon, state, size limits, stay-on-top, modality, the
-// keys Enter, Escape and Alt+Space, and the form's own system menu.
+// keys Enter, Escape, Alt+Space and Tab, and the form's own system menu.
 #include <malloc.h>
 
 #include <QApplication>
@@ -17,6 +17,7 @@
 #include "forms/guard.h"
 #include "forms/qt/icons.h"
 #include "forms/qt/qt_peer.h"
+#include "forms/qt/tab_order.h"
 #include "forms/qt_bridge.h"
 #include "forms/stdctrls.h"
 #include "forms/sysmenu_internal.h"
@@ -39,6 +40,9 @@ class FormWidget : public QWidget {
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  bool focusNextPrevChild(bool next) override {
+    return MoveFocusInReadingOrder(this, next) || QWidget::focusNextPrevChild(next);
+  }
 
  private:
   TForm* form_;

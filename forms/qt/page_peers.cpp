@@ -164,6 +164,8 @@ class ScrollBoxPeer : public QtPeer {
         inner_(new QWidget), sizer_(this) {
     area_->setWidgetResizable(false);
     area_->setWidget(inner_);
+    // The box holds controls; it is no stop of Tab itself.
+    area_->setFocusPolicy(Qt::NoFocus);
     inner_->installEventFilter(&sizer_);
     QObject::connect(area_->horizontalScrollBar(), &QScrollBar::valueChanged,
                      [box](int v) { box->PeerScrolled(true, v); });

@@ -205,4 +205,46 @@ TEST_F(AccessibleTest, ActionsAndValuesTakeThePathOfTheUsersHand) {
   EXPECT_TRUE(button->state().disabled);
 }
 
+// What a page control lists is what its style shows: the tabs or the buttons that stand for
+// them, never both, and the active page alone.
+class AccessiblePagesTest : public FormsTest, public ::testing::WithParamInterface<TTabStyle> {};
+
+TEST_P(AccessiblePagesTest, APageControlListsOnlyWhatItsStyleShows) {
+  auto* form = NewForm<TTestForm>(Application);
+  auto* pages = new TPageControl(form);
+  pages->SetBounds(0, 0, 200, 150);
+  pages->SetParent(form);
+  for (const char* caption : {"Audio", "Midi"}) {
+    auto* sheet = new TTabSheet(form);
+    sheet->SetCaption(caption);
+    sheet->SetPageControl(pages);
+    auto* box = new TCheckBox(form);
+    box->SetCaption(std::string("Box ") + caption);
+    box->SetParent(sheet);
+  }
+  pages->SetActivePageIndex(1);
+  pages->SetTabStyle(GetParam());
+  form->Show();
+  Application->ProcessMessages();
+  QAccessibleInterface* object = QAccessible::queryAccessibleInterface(WidgetOf(pages));
+  ASSERT_TRUE(object);
+
+  std::vector<Seen> seen;
+  Walk(object, seen);
+  // The buttons are checkable, and read as check boxes; the tab row's scroll arrows are left out
+  // of the comparison.
+  const bool buttons = GetParam() != tsTabs;
+  const QAccessible::Role choice = buttons ? QAccessible::CheckBox : QAccessible::PageTab;
+  std::vector<Seen> shown;
+  for (const Seen& s : seen) {
+    if (s.role == QAccessible::PageTab || s.role == QAccessible::CheckBox) shown.push_back(s);
+  }
+  const std::vector<Seen> expected = {{choice, "Audio", "", false},
+                                      {choice, "Midi", "", buttons},
+                                      {QAccessible::CheckBox, "Box Midi", "", false}};
+  EXPECT_EQ(shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, AccessiblePagesTest, ::testing::Values(tsTabs, tsButtons, tsFlatButtons));
+
 }  // namespace

@@ -144,8 +144,7 @@ void TSlider::PlaceGroove() {
 
 bool TSlider::AccessibleValue(TAccessibleValue& value) const {
   value = {static_cast<double>(position_), static_cast<double>(min_), static_cast<double>(max_), 1, "", true};
-  // The knob's centre, in the fader's client area.
-  if (scaleReading_) value.text = DbText(scaleReading_(Height() - offset_ - moveRestriction_));
+  if (gainLaw_) value.text = DbText(gainLaw_(position_));
   return true;
 }
 

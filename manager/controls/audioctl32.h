@@ -9,9 +9,11 @@
 #include "manager/controls/LampColumn.h"
 #include "platform/wintypes.h"
 
-// The dB that a scale beside a control gives a height of the control's client area (a fader's
-// knob, a meter's lamp), for assistive technology to read out.
+// The dB that a scale beside a control gives a height of the control's client area (a meter's
+// lamp), for assistive technology to read out.
 using TScaleReading = std::function<double(int y)>;
+// The dB that the card applies at a fader position.
+using TGainLaw = std::function<double(int position)>;
 
 // A vertical fader: a narrow track with a knob dragged by the mouse. The knob's height on the
 // track maps linearly onto Position, Min at the bottom and Max at the top; every application
@@ -44,9 +46,9 @@ class TSlider : public TPanel {
 
   TNotifyEvent OnChange;
 
-  // For assistive technology: the position, read in dB off the scale beside the fader when
-  // there is one; a value set goes the way of a drag.
-  void SetScaleReading(TScaleReading reading) { scaleReading_ = std::move(reading); }
+  // For assistive technology: the position, and the gain the card applies there when the law is
+  // given; a value set goes the way of a drag.
+  void SetGainLaw(TGainLaw law) { gainLaw_ = std::move(law); }
   bool AccessibleValue(TAccessibleValue& value) const override;
   void SetAccessibleValue(double value) override;
 
@@ -99,7 +101,7 @@ class TSlider : public TPanel {
   int anchor_ = 0;
   bool setUp_ = false;
   bool settingUp_ = false;
-  TScaleReading scaleReading_;
+  TGainLaw gainLaw_;
 };
 
 // One lamp: a rectangle with a black outline, filled with ColorOn while lit and ColorOff while

@@ -12,6 +12,7 @@ const TMixerDesign kInputMixerDesign{ControlDirection::In,
                                      DM_IN_SET_MUTE,
                                      GainWord,
                                      GainPosition,
+                                     GainDb,
                                      414 + 50,
                                      MeterStartRule::EveryPair};
 

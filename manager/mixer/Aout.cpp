@@ -13,6 +13,7 @@ const TMixerDesign kOutputMixerDesign{ControlDirection::Out,
                                       DM_OUT_SET_MUTE,
                                       LevelWord,
                                       LevelPosition,
+                                      LevelDb,
                                       520 + 50,
                                       MeterStartRule::AnyPair};
 

@@ -1,5 +1,6 @@
 // What assistive technology reads of a mixer's strips: the faders and meters named after their
-// channels, reading their scales; the guide lines and bracket glyphs are for the eye only.
+// channels, a fader saying the gain the card applies and a meter reading its scale; the guide
+// lines and bracket glyphs are for the eye only.
 #include "forms/stdctrls.h"
 #include "manager/mixer/MixerWindow.h"
 #include "manager/mixer/ScaleReading.h"
@@ -44,7 +45,7 @@ void TMixerWindow::DescribeForReaders() {
     auto* fader = dynamic_cast<TSlider*>(control);
     if (!fader) return;
     if (const TSpeedButton* mute = MuteOf(pairPanel, fader)) fader->SetAccessibleName(ChannelOfMuteHint(mute->Hint()));
-    fader->SetScaleReading(ScaleBeside(pnSliders, pairPanel, fader));
+    fader->SetGainLaw(design_.levelDb);
   });
   ForEachInPairPanels(pnMeters, [this](TWinControl* pairPanel, TControl* control) {
     if (dynamic_cast<TLabel*>(control)) control->SetAccessibleRole(TAccessibleRole::Ignored);

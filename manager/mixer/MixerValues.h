@@ -14,6 +14,8 @@ inline constexpr int kGainMin = 31;
 inline constexpr int kGainMax = 164;
 constexpr WORD GainWord(int position) { return static_cast<WORD>(std::clamp(position, kGainMin, kGainMax) * 256); }
 constexpr int GainPosition(WORD word) { return std::clamp(word / 256, kGainMin, kGainMax); }
+// The gain the card applies at an input fader position.
+constexpr double GainDb(int position) { return InputGainDb(GainWord(position)); }
 
 // Output level (the wave-output volume word): fader positions 4..127, one step per 512.
 inline constexpr int kLevelMin = 4;
@@ -22,6 +24,8 @@ constexpr WORD LevelWord(int position) {
   return static_cast<WORD>(std::clamp(position, kLevelMin, kLevelMax) * 512);
 }
 constexpr int LevelPosition(WORD word) { return std::max(word / 512, kLevelMin); }
+// The level the card applies at an output fader position; the fader stops short of silence.
+constexpr double LevelDb(int position) { return *OutputLevelDb(LevelWord(position)); }
 
 constexpr WORD MuteWord(bool muted) { return muted ? 0xFFFF : 0x0000; }
 constexpr bool IsMuted(WORD word) { return word != 0; }

@@ -27,6 +27,7 @@ struct TMixerDesign {
   UINT setMute;
   WORD (*levelWord)(int position);
   int (*levelPosition)(WORD word);
+  double (*levelDb)(int position);  // what the card applies at a fader position
   int clientHeight;  // the design height of the client area, where fixedHeight starts
   MeterStartRule meterRule;
 };
@@ -98,8 +99,9 @@ class TMixerWindow : public TForm {
   // The mute buttons' and the check panel boxes' hints; then the faders and meters are
   // described for assistive technology.
   void SetControlHints();
-  // Names the faders and meters after their channels and lets them read their scales; the guide
-  // lines and bracket glyphs are left out, being there for the eye only.
+  // Names the faders and meters after their channels, lets the faders say the card's gain and
+  // the meters read their scales; the guide lines and bracket glyphs are left out, being there
+  // for the eye only.
   void DescribeForReaders();
   // The gain or level block and the mute block; false when either is missing.
   bool AllocatePairBlocks();

@@ -4,7 +4,7 @@
 // tables, a fader set and a mute pressed through the bus, a meter read while a tone plays.
 #include <gtest/gtest.h>
 
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,9 +18,6 @@
 using namespace std::chrono_literals;
 using testsupport::AccessibleObject;
 
-// Disabled: the first program that a test program starts never registers with the registry of
-// its fresh bus (it connects to the bus but sends no Embed); the programs started after it do.
-// Until that is understood, each case passes only after another case in the same process.
 namespace {
 
 constexpr char kControl[] = "Tarn 8 Midi";
@@ -89,6 +86,33 @@ class AccessibleOnDisplay : public mgrtest::ManagerOnDisplay {
     EXPECT_TRUE(object->DoAction("Press")) << object->Name();
   }
 
+  // The name of the object that has the focus once Tab has been pressed in a window, when it
+  // differs from the last; "" when the bus hears of none.
+  std::string TabbedTo(const std::string& window, const AccessibleObject& object, const std::string& last) {
+    mgrtest::ManagerOnDisplay::Press(window, {"Tab"});
+    std::string now;
+    testsupport::WaitFor([&] {
+      const auto focused = object.Find([](const AccessibleObject& o) { return o.Has("focused"); });
+      return focused && (now = focused->Name()) != last;
+    }, 10s);
+    return now;
+  }
+
+  // Tab goes round the cycle of names in a window, once and one more step, from wherever the
+  // focus was; the bus hears each step.
+  void ExpectTabCycle(const std::string& window, const AccessibleObject& object,
+                      const std::vector<std::string>& cycle) {
+    std::string last = TabbedTo(window, object, "");
+    const auto first = std::find(cycle.begin(), cycle.end(), last);
+    ASSERT_NE(first, cycle.end()) << "the focus went to '" << last << "'\n" << object.Tree();
+    for (size_t step = 1; step <= cycle.size(); ++step) {
+      const std::string& expected = cycle[(first - cycle.begin() + step) % cycle.size()];
+      const std::string now = TabbedTo(window, object, last);
+      ASSERT_EQ(now, expected) << "after '" << last << "'";
+      last = now;
+    }
+  }
+
   DWORD Get(const char* kind, int card, int pair) const {
     const auto result = machine_.Tarnctl(
         {"get", kind, std::to_string(card), std::to_string(2 * pair + 1) + "-" + std::to_string(2 * pair + 2)});
@@ -100,7 +124,7 @@ class AccessibleOnDisplay : public mgrtest::ManagerOnDisplay {
   std::optional<AccessibleObject> control_;
 };
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheControlWindowItsSystemMenuAndTheAboutBoxReadAsTheyShow) {
+TEST_F(AccessibleOnDisplay, TheControlWindowItsSystemMenuAndTheAboutBoxReadAsTheyShow) {
   ASSERT_NO_FATAL_FAILURE(StartManager());
   ExpectObjects(*control_, {{"check box", " Analog Inputs"},
                             {"check box", " Analog Outputs"},
@@ -143,7 +167,7 @@ TEST_F(AccessibleOnDisplay, DISABLED_TheControlWindowItsSystemMenuAndTheAboutBox
   EXPECT_TRUE(testsupport::WaitFor([&] { return !about->Has("showing"); }, 10s));
 }
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheInputMixersFadersMutesAndMetersAreReadAndDrivenThroughTheBus) {
+TEST_F(AccessibleOnDisplay, TheInputMixersFadersMutesAndMetersAreReadAndDrivenThroughTheBus) {
   ASSERT_NO_FATAL_FAILURE(StartManager());
   Press(control_->Find("check box", " Analog Inputs"));
   const auto mixer = Window(mgrtest::kInputs);
@@ -187,16 +211,31 @@ TEST_F(AccessibleOnDisplay, DISABLED_TheInputMixersFadersMutesAndMetersAreReadAn
   EXPECT_TRUE(testsupport::WaitFor([&] { return Get("in-mute", 1, 0) == MakeStereo(0x0000, 0xFFFF); }, 10s));
   EXPECT_TRUE(testsupport::WaitFor([&] { return mutes[0].Has("checked"); }, 5s));
 
-  // A tone of -6 dBFS on input 1 reads about -6 dB on its meter.
-  ASSERT_EQ(machine_.Tarnctl({"source", "1", "1-2", "in", "tone", "1000", "-6"}).exitCode, 0);
-  const auto meter = Find(*mixer, "progress bar", "Pegel Kanal 1");
+  // A tone of -6 dBFS on input 3, whose gain is still the card's 0 dB, reads about -6 dB on its
+  // meter (input 1 has the gain set above).
+  ASSERT_EQ(machine_.Tarnctl({"source", "1", "3-4", "in", "tone", "1000", "-6"}).exitCode, 0);
+  const auto meter = Find(*mixer, "progress bar", "Pegel Kanal 3");
   ASSERT_TRUE(meter && meter->HasValue());
   EXPECT_TRUE(testsupport::WaitFor([&] { return meter->Value() > -8 && meter->Value() < -4; }, 10s))
       << meter->Value() << " " << meter->Description();
   EXPECT_NE(meter->Description().find(" dB"), std::string::npos) << meter->Description();
 }
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheOutputMixersRouteButtonsAreToggleButtonsWithTheirHints) {
+// Tab walks the input mixer's strips from left to right, every card's, then its check panel, and
+// comes round again; the bus hears each step.
+TEST_F(AccessibleOnDisplay, TabWalksTheInputMixerStripByStripAndTheBusHearsIt) {
+  ASSERT_NO_FATAL_FAILURE(StartManager());
+  Press(control_->Find("check box", " Analog Inputs"));
+  const auto mixer = Window(mgrtest::kInputs);
+  ASSERT_TRUE(mixer) << application_->Tree();
+  std::vector<std::string> cycle;
+  for (int pair = 0; pair < 8; ++pair)
+    cycle.push_back("Verbinde/Trenne Fader " + std::to_string(2 * pair + 1) + "-" + std::to_string(2 * pair + 2));
+  cycle.insert(cycle.end(), {"Level Meter", "Fader"});
+  ExpectTabCycle(WaitForWindow(mgrtest::kInputs), *mixer, cycle);
+}
+
+TEST_F(AccessibleOnDisplay, TheOutputMixersRouteButtonsAreToggleButtonsWithTheirHints) {
   ASSERT_NO_FATAL_FAILURE(StartManager());
   Press(control_->Find("check box", " Analog Outputs"));
   const auto mixer = Window(mgrtest::kOutputs);
@@ -212,13 +251,13 @@ TEST_F(AccessibleOnDisplay, DISABLED_TheOutputMixersRouteButtonsAreToggleButtons
   EXPECT_TRUE(testsupport::WaitFor([&] { return Get("route", 1, 0) != before; }, 10s));
 }
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheSettingsDialogAndTheTrayMenuReadWithTheirCaptions) {
+TEST_F(AccessibleOnDisplay, TheSettingsDialogAndTheTrayMenuReadWithTheirCaptions) {
   ASSERT_NO_FATAL_FAILURE(StartManager());
   Press(control_->Find("check box", " Einstellungen"));
   const auto settings = Window(mgrtest::kSettings);
   ASSERT_TRUE(settings) << application_->Tree();
-  ExpectObjects(*settings, {{"page tab", "Audio"}, {"page tab", "Midi"}, {"push button", "OK"}});
-  Press(settings->Find("push button", "Abbrechen"));
+  ExpectObjects(*settings, {{"page tab", "Audio"}, {"page tab", "Midi"}, {"push button", "Ok"}});
+  Press(settings->Find("push button", "Abbruch"));
   EXPECT_TRUE(testsupport::WaitFor([&] { return !settings->Has("showing"); }, 10s));
 
   Click(WaitForTrayIcon(), "3");
@@ -231,7 +270,7 @@ TEST_F(AccessibleOnDisplay, DISABLED_TheSettingsDialogAndTheTrayMenuReadWithThei
   }, 10s)) << application_->Tree();
 }
 
-TEST_F(AccessibleOnDisplay, DISABLED_TheUninstallersBoxesAndProgressWindowRead) {
+TEST_F(AccessibleOnDisplay, TheUninstallersBoxesAndProgressWindowRead) {
   testsupport::Process uninstaller(testsupport::ProgramPath("tarnuninst"), {}, BusEnv());
   const auto application = testsupport::WaitForApplication(uninstaller.Pid(), 30s);
   ASSERT_TRUE(application);

@@ -130,6 +130,25 @@ TEST_F(InputMixerTest, LinkedFadersSendTheirPairAsTheDriverShouldSeeIt) {
   }
 }
 
+// A screen reader hears the gain the card applies, not the scale beside the knob, which reads
+// "+1 dB" at the card's 0 dB.
+TEST_F(InputMixerTest, AFaderTellsAssistiveTechnologyTheGainTheCardApplies) {
+  StartOnFake(1);
+  ASSERT_NE(Open(), nullptr);
+  const struct {
+    int position;
+    const char* text;
+  } cases[] = {{164, "+18 dB"}, {149, "+10 dB"}, {0x80, "0 dB"},   {103, "-10 dB"}, {84, "-20 dB"},
+               {53, "-30 dB"},  {34, "-40 dB"},  {31, "-42 dB"}, {104, "-10 dB"}, {129, "0 dB"}};
+  for (const auto& c : cases) {
+    Fader(1)->SetPosition(c.position);
+    TAccessibleValue value;
+    ASSERT_TRUE(Fader(1)->AccessibleValue(value));
+    EXPECT_EQ(value.text, c.text) << c.position;
+    EXPECT_EQ(value.current, c.position);
+  }
+}
+
 TEST_F(InputMixerTest, MuteButtonsSendTheirPairAndShowWhatTheDriverHolds) {
   StartOnFake(2);
   fake_.values[{DM_IN_GET_MUTE, 5}] = MakeStereo(0x0000, 0xFFFF);  // card 2, channels 11 and 12

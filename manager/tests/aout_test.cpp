@@ -141,6 +141,23 @@ TEST_F(AoutTest, FadersWriteLevelWordsAndReadThemBackAfterTheDriversNotice) {
   EXPECT_EQ(Fader(5)->Position(), 8);
 }
 
+// A screen reader hears the level the card applies at the knob, down to the fader's bottom.
+TEST_F(AoutTest, AFaderTellsAssistiveTechnologyTheLevelTheCardApplies) {
+  StartOnFake(1);
+  ASSERT_NE(Open(), nullptr);
+  const struct {
+    int position;
+    const char* text;
+  } cases[] = {{127, "0 dB"},  {102, "-10 dB"}, {75, "-20 dB"}, {49, "-30 dB"},
+               {35, "-40 dB"}, {23, "-45 dB"},  {7, "-60 dB"},  {4, "-63 dB"}, {0x40, "-24 dB"}};
+  for (const auto& c : cases) {
+    Fader(1)->SetPosition(c.position);
+    TAccessibleValue value;
+    ASSERT_TRUE(Fader(1)->AccessibleValue(value));
+    EXPECT_EQ(value.text, c.text) << c.position;
+  }
+}
+
 TEST_F(AoutTest, AMuteChangedElsewhereShowsAfterItsNoticeAndIsNotSentBack) {
   StartOnFake(2);
   ASSERT_NE(Open(), nullptr);

@@ -114,8 +114,6 @@ bool AccessibilityBus::Start() {
   if (Call(sessionAddress_, with({"org.freedesktop.DBus.Properties.Get", "string:org.a11y.Status", "string:IsEnabled"}))
           .find("boolean true") == std::string::npos)
     return false;
-  // This process's client finds the bus here.
-  setenv("AT_SPI_BUS_ADDRESS", address_.c_str(), 1);
 
   registry_.emplace(kRegistry, std::vector<std::string>{},
                     std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + sessionAddress_, "AT_SPI_BUS_ADDRESS=" + address_});
@@ -128,8 +126,11 @@ bool AccessibilityBus::Start() {
   return serving;
 }
 
+// A program finds the bus as a desktop's programs do, through its session; a bus address of its
+// own would be the only thing it heard: the toolkit's bridge, handed one, joins that bus but
+// never registers there. An empty one reads as none.
 std::vector<std::string> AccessibilityBus::Env() const {
-  return {"DBUS_SESSION_BUS_ADDRESS=" + sessionAddress_};
+  return {"DBUS_SESSION_BUS_ADDRESS=" + sessionAddress_, "AT_SPI_BUS_ADDRESS="};
 }
 
 }  // namespace testsupport

@@ -22,6 +22,8 @@ class AccessibilityBus {
   bool Ready() const { return ready_; }
   // The environment of a program whose objects go onto this bus.
   std::vector<std::string> Env() const;
+  // The accessibility bus itself, for this process's client.
+  const std::string& Address() const { return address_; }
 
  private:
   AccessibilityBus();

@@ -1,12 +1,16 @@
 #include "testsupport/accessibility/accessible_client.h"
 
 #include <atspi/atspi.h>
+#include <stdlib.h>
 
+#include "testsupport/accessibility/accessibility_bus.h"
 #include "testsupport/wait.h"
 
 namespace testsupport {
 
 namespace {
+
+constexpr char kBusAddress[] = "AT_SPI_BUS_ADDRESS";
 
 // A string the bus hands over, freed here; empty on an error.
 std::string Take(gchar* text, GError* error) {
@@ -20,9 +24,17 @@ std::string Take(gchar* text, GError* error) {
 }  // namespace
 
 void ConnectClient() {
-  // The bus's address comes from AT_SPI_BUS_ADDRESS (AccessibilityBus sets it).
   static const bool connected = [] {
+    // The library reads the bus's address from the environment when it starts; the programs
+    // this process starts later must not inherit it (AccessibilityBus::Env).
+    const char* before = getenv(kBusAddress);
+    const std::string kept = before ? before : "";
+    setenv(kBusAddress, AccessibilityBus::Shared().Address().c_str(), 1);
     atspi_init();
+    if (before)
+      setenv(kBusAddress, kept.c_str(), 1);
+    else
+      unsetenv(kBusAddress);
     return true;
   }();
   (void)connected;
