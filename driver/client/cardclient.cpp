@@ -150,6 +150,7 @@ void CardClient::ReadLoop() {
       {
         std::lock_guard lock(mutex_);
         watch_.Answered();
+        expendableWatch_.Answered();
       }
       if (op == proto::Op::Notify) {
         proto::NotifyFrame note;
@@ -179,11 +180,15 @@ std::int32_t CardClient::Call(proto::Op op, const void* request, std::size_t siz
   std::uint32_t seq;
   const auto now = std::chrono::steady_clock::now();
   if (wait <= Wait::zero()) wait = replyTime_;
+  // A command still goes out while only expendable calls went unanswered, so that what the user
+  // did reaches a slow service; it waits briefly, so that a stopped one hangs nobody.
+  const bool expendable = wait < replyTime_;
+  AnswerWatch& watch = expendable ? expendableWatch_ : watch_;
   {
     std::lock_guard lock(mutex_);
     if (lost_) return kConnectionLost;
-    if (!watch_.answering()) wait = std::min(wait, kProbeWait);
-    if (!watch_.MaySend(now)) return kNoAnswer;
+    if (!watch_.answering() || !expendableWatch_.answering()) wait = std::min(wait, kProbeWait);
+    if (!watch.MaySend(now) || (expendable && !watch_.MaySend(now))) return kNoAnswer;
     seq = nextSeq_++;
     pending_[seq] = &pending;
   }
@@ -196,7 +201,7 @@ std::int32_t CardClient::Call(proto::Op op, const void* request, std::size_t siz
   std::unique_lock lock(mutex_);
   const bool answered = sent == proto::kOk && cv_.wait_until(lock, deadline, [&] { return pending.done; });
   pending_.erase(seq);
-  if (sent == kNoAnswer || (sent == proto::kOk && !answered)) watch_.NoAnswer(std::chrono::steady_clock::now());
+  if (sent == kNoAnswer || (sent == proto::kOk && !answered)) watch.NoAnswer(std::chrono::steady_clock::now());
   if (sent != proto::kOk) return sent;
   if (!answered) return kNoAnswer;
   if (pending.payload.empty()) return kConnectionLost;

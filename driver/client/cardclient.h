@@ -6,7 +6,8 @@
 // reply in time fails with kNoAnswer, so that a service that hangs never hangs its clients. After
 // such a call the connection backs off (AnswerWatch): calls fail with kNoAnswer at once, without
 // being sent, until the service answers again, except one per back-off interval, which waits at
-// most kProbeWait.
+// most kProbeWait. A call with a shorter wait than the reply time (a meter read) backs off only
+// such calls; a command then still goes out and waits at most kProbeWait.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -122,6 +123,9 @@ class CardClient {
   std::uint32_t nextSeq_ = 1;
   bool lost_ = false;
   AnswerWatch watch_;
+  // Calls that wait less than the reply time (meter reads) are expendable: their missing replies
+  // say only that the service is slow, and back off only the expendable calls.
+  AnswerWatch expendableWatch_;
   NotifyHandler handler_;
   std::thread reader_;
   int stopPipe_[2] = {-1, -1};

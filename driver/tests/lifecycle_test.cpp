@@ -251,6 +251,29 @@ TEST_F(LifecycleTest, ClientsGiveUpOnAServiceThatDoesNotAnswer) {
   EXPECT_EQ(client->GetHardware(hw), proto::kOk);
 }
 
+// A meter read that a busy service answers late backs off the meter reads, not what the user
+// does: a command still goes out, waits only briefly, and takes effect when the service catches up.
+TEST_F(LifecycleTest, AnUnansweredMeterReadKeepsNoCommandFromTheService) {
+  auto client = Connect();
+  const std::uint32_t meter = OpenControl(*client, proto::kIn, 0, 0);
+  ASSERT_EQ(Send(*client, meter, DM_IN_METER_START), proto::kOk);
+  const auto pid = static_cast<pid_t>(client->servicePid());
+  kill(pid, SIGSTOP);
+  proto::MeterReading reading{};
+  EXPECT_EQ(client->ReadMeters(&meter, 1, &reading, std::chrono::milliseconds(50)), cardclient::kNoAnswer);
+  EXPECT_EQ(client->ReadMeters(&meter, 1, &reading, std::chrono::milliseconds(50)), cardclient::kNoAnswer)
+      << "meter reads back off";
+
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(client->SetValue(0, 1, proto::kInMute, 0xFFFF0000), cardclient::kNoAnswer);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1)) << "the command waited only briefly";
+  kill(pid, SIGCONT);
+  std::uint32_t mute = 0;
+  EXPECT_TRUE(testsupport::WaitFor(
+      [&] { return client->GetValue(0, 1, proto::kInMute, mute) == proto::kOk && mute == 0xFFFF0000; }))
+      << std::hex << mute;
+}
+
 TEST_F(LifecycleTest, ConnectingToAServiceThatTakesNothingFailsInTime) {
   for (int backlog : {0, 8}) {  // the queue full; the connection taken in but never answered
     SCOPED_TRACE(backlog);
